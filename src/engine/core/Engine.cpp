@@ -1,0 +1,476 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+
+namespace eng {
+
+namespace {
+Engine* gCurrent = nullptr;
+
+std::string lastSegment(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+Engine::Engine() {
+    if (gCurrent) log::error("a second Engine was made while one is current: the newest one is current now");
+    gCurrent = this;
+}
+
+Engine::~Engine() {
+    // Everything still alive gets its disabled and destroyed hooks, in the
+    // same order as a scene unload.
+    for (const auto& o : objects_)
+        if (!o->transform().parent()) destroy(*o);
+    destroyPending();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+Engine& Engine::current() {
+    if (!gCurrent) throw std::logic_error("no Engine is running: create an eng::Engine before using game time or objects");
+    return *gCurrent;
+}
+
+bool Engine::hasCurrent() { return gCurrent != nullptr; }
+
+// --- objects -----------------------------------------------------------------
+
+GameObject& Engine::createObject(std::string name, Transform* parent) {
+    auto owned = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject& o = *owned;
+    objects_.push_back(std::move(owned));
+    if (parent) {
+        o.transform_.parent_ = parent;
+        parent->children_.push_back(&o.transform_);
+    }
+    if (buildDepth_ > 0) builtRoots_.push_back(&o);
+    return o;
+}
+
+void Engine::destroy(GameObject& object) {
+    if (object.destroyPending_) return;
+    std::vector<GameObject*> subtree;
+    collectHierarchy(object, subtree);
+    for (GameObject* o : subtree) o->destroyPending_ = true;
+    destroyQueue_.push_back(&object);
+}
+
+void Engine::destroy(Component& component) {
+    if (component.destroyPending_) return;
+    component.destroyPending_ = true;
+    destroyComponentQueue_.push_back(&component);
+}
+
+void Engine::markSurvivor(GameObject& object) {
+    GameObject& root = object.transform().root().gameObject();
+    root.scene_ = kSurvivorScene;
+}
+
+GameObject* Engine::find(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (!o->destroyed() && o->name() == name && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::rootObjects() const {
+    std::vector<GameObject*> out;
+    for (const auto& o : objects_)
+        if (!o->transform().parent() && !o->destroyed()) out.push_back(o.get());
+    return out;
+}
+
+void Engine::collectHierarchy(GameObject& root, std::vector<GameObject*>& out) const {
+    out.push_back(&root);
+    for (Transform* c : root.transform().children()) collectHierarchy(c->gameObject(), out);
+}
+
+// --- component lifecycle -------------------------------------------------------
+
+bool Engine::shouldBeEnabled(const Component& c) const {
+    return c.enabled_ && c.created_ && !c.destroyPending_ && c.object_->activeInHierarchy();
+}
+
+void Engine::componentAttached(Component& c) {
+    components_.push_back(&c);
+    if (buildDepth_ > 0 || !c.object_->activeInHierarchy()) return;
+    runCreated(c);
+    runEnabled(c);
+}
+
+void Engine::runCreated(Component& c) {
+    if (c.created_) return;
+    c.created_ = true;
+    guarded(&c, "onCreated", [&] { c.onCreated(); });
+}
+
+void Engine::runEnabled(Component& c) {
+    if (c.hookEnabled_ || !shouldBeEnabled(c)) return;
+    c.hookEnabled_ = true;
+    if (!c.started_) pendingStart_.push_back(&c);
+    guarded(&c, "onEnabled", [&] { c.onEnabled(); });
+}
+
+void Engine::runDisabled(Component& c) {
+    if (!c.hookEnabled_) return;
+    c.hookEnabled_ = false;
+    guarded(&c, "onDisabled", [&] { c.onDisabled(); });
+}
+
+void Engine::ensureStarted(Component& c) {
+    if (c.started_) return;
+    c.started_ = true;
+    guarded(&c, "onStarted", [&] { c.onStarted(); });
+}
+
+void Engine::refreshSubtree(GameObject& root) {
+    if (buildDepth_ > 0) return;  // the build's own pass will see the final state
+    std::vector<GameObject*> objs;
+    collectHierarchy(root, objs);
+    std::vector<Component*> comps;
+    for (GameObject* o : objs)
+        for (const auto& c : o->components_) comps.push_back(c.get());
+    // Two passes so that every created hook of a newly active hierarchy runs
+    // before any enabled hook in it.
+    for (Component* c : comps)
+        if (!c->created_ && !c->destroyPending_ && c->object_->activeInHierarchy()) runCreated(*c);
+    for (Component* c : comps) {
+        if (shouldBeEnabled(*c)) {
+            runEnabled(*c);
+        } else if (c->hookEnabled_) {
+            runDisabled(*c);
+        }
+        if (!c->object_->activeInHierarchy()) c->stopAllRoutines();
+    }
+}
+
+void Engine::runPendingCreation() {
+    std::vector<GameObject*> built;
+    built.swap(builtRoots_);
+    std::unordered_set<GameObject*> builtSet(built.begin(), built.end());
+    std::vector<GameObject*> order;
+    for (GameObject* o : built) {
+        const Transform* p = o->transform().parent();
+        if (p && builtSet.count(&p->gameObject())) continue;  // reached from its built parent
+        collectHierarchy(*o, order);
+    }
+    std::vector<Component*> comps;
+    for (GameObject* o : order)
+        for (const auto& c : o->components_)
+            if (!c->created_) comps.push_back(c.get());
+    for (Component* c : comps)
+        if (!c->destroyPending_ && c->object_->activeInHierarchy()) runCreated(*c);
+    for (Component* c : comps) runEnabled(*c);
+}
+
+// --- templates and assets ------------------------------------------------------------
+
+void Engine::registerTemplate(std::string path, TemplateBuilder build) { templates_[std::move(path)] = std::move(build); }
+
+bool Engine::hasTemplate(std::string_view path) const { return templates_.find(path) != templates_.end(); }
+
+Template Engine::loadTemplate(std::string_view path) const {
+    auto it = templates_.find(path);
+    if (it == templates_.end()) return Template{std::string(path), {}};
+    return Template{it->first, it->second};
+}
+
+GameObject& Engine::instantiate(const Template& t, Vec3 position, Quat rotation) {
+    GameObject& root = instantiate(t, nullptr);
+    root.transform().setPositionAndRotation(position, rotation);
+    return root;
+}
+
+GameObject& Engine::instantiate(const Template& t, Transform* parent) {
+    if (!t)
+        throw TemplateError("no template at " + (t.path.empty() ? std::string("(empty path)") : t.path) +
+                            ": register it with Engine::registerTemplate (game content: src/content)");
+    ++buildDepth_;
+    GameObject* root = nullptr;
+    try {
+        root = &createObject(lastSegment(t.path), parent);
+        t.build(*root);
+    } catch (...) {
+        --buildDepth_;
+        if (buildDepth_ == 0) runPendingCreation();
+        throw;
+    }
+    --buildDepth_;
+    if (buildDepth_ == 0) runPendingCreation();
+    return *root;
+}
+
+// --- scenes -----------------------------------------------------------------------
+
+void Engine::registerScene(std::string name, SceneBuilder build) { scenes_[std::move(name)] = std::move(build); }
+
+bool Engine::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+
+void Engine::loadScene(std::string name) {
+    if (!hasScene(name)) {
+        log::error("no scene named '" + name + "': register it with Engine::registerScene; staying in '" +
+                   activeSceneName_ + "'");
+        return;
+    }
+    pendingScene_ = std::move(name);
+    scenePending_ = true;
+}
+
+void Engine::loadSceneNow(const std::string& name) {
+    if (!hasScene(name)) {
+        log::error("no scene named '" + name + "': register it with Engine::registerScene; staying in '" +
+                   activeSceneName_ + "'");
+        return;
+    }
+    runSceneLoad(name);
+}
+
+void Engine::runSceneLoad(const std::string& name) {
+    for (const auto& o : objects_)
+        if (!o->transform().parent() && o->scene_ != kSurvivorScene) destroy(*o);
+    destroyPending();
+    for (auto& s : systems_) s.system->onSceneUnloaded(*this);
+    activeScene_ = nextScene_++;
+    activeSceneName_ = name;
+    const SceneBuilder build = scenes_.find(name)->second;
+    ++buildDepth_;
+    try {
+        build(*this);
+    } catch (const std::exception& e) {
+        log::error("scene '" + name + "' failed to build: " + e.what());
+    }
+    --buildDepth_;
+    if (buildDepth_ == 0) runPendingCreation();
+    log::info("scene '" + name + "' loaded");
+}
+
+// --- frame -------------------------------------------------------------------------
+
+void Engine::addSystem(EngineSystem* system, int order) {
+    removeSystem(system);
+    systems_.push_back({system, order});
+    std::stable_sort(systems_.begin(), systems_.end(),
+                     [](const SystemSlot& a, const SystemSlot& b) { return a.order < b.order; });
+}
+
+void Engine::removeSystem(EngineSystem* system) {
+    std::erase_if(systems_, [&](const SystemSlot& s) { return s.system == system; });
+}
+
+void Engine::postMessage(std::string objectName, std::string operation, std::string text) {
+    messages_.post(std::move(objectName), std::move(operation), std::move(text));
+}
+
+void Engine::logHookError(Component* component, const char* hook, const char* what) {
+    std::string where = component ? component->typeName() : std::string("engine");
+    std::string object = component && component->object_ ? component->object_->path() : std::string("-");
+    log::error(std::string("exception in ") + hook + " of " + where + " on '" + object + "': " + what);
+}
+
+template <class F> void Engine::walkComponents(const char* hook, F&& call) {
+    // Index loop over the size at the start: components added by a hook wait
+    // for the next frame, and nothing is freed before the end of the frame.
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c->isActiveAndEnabled()) continue;
+        guarded(c, hook, [&] { call(*c); });
+    }
+}
+
+void Engine::deliverMessages() {
+    for (HostMessage& m : messages_.drain()) {
+        GameObject* target = find(m.objectName);
+        if (!target) {
+            log::error("message call " + m.operation + "(\"" + m.text + "\") to missing object '" + m.objectName +
+                       "' dropped");
+            continue;
+        }
+        std::vector<Component*> comps;
+        for (const auto& c : target->components_) comps.push_back(c.get());
+        bool handled = false;
+        for (Component* c : comps) {
+            if (c->destroyed()) continue;
+            const Component::MessageHandler* h = c->messageHandler(m.operation);
+            if (!h) continue;
+            handled = true;
+            Component::MessageHandler handler = *h;  // the handler may re-register
+            guarded(c, m.operation.c_str(), [&] { handler(m.text); });
+        }
+        if (!handled)
+            log::error("message call " + m.operation + " to '" + m.objectName +
+                       "' dropped: no component there registered that operation");
+    }
+}
+
+void Engine::physicsStep() {
+    time_.inPhysicsStep = true;
+    time_.fixedTime += time_.fixedDeltaTime;
+    time_.deltaTime = time_.fixedDeltaTime;
+    walkComponents("onPhysicsStep", [&](Component& c) {
+        ensureStarted(c);
+        if (c.isActiveAndEnabled()) c.onPhysicsStep();
+    });
+    for (std::size_t i = 0; i < systems_.size(); ++i) {
+        EngineSystem* s = systems_[i].system;
+        guarded(nullptr, s->systemName(), [&] { s->onPhysicsAdvance(*this, time_.fixedDeltaTime); });
+    }
+    for (std::size_t i = 0; i < systems_.size(); ++i) {
+        EngineSystem* s = systems_[i].system;
+        guarded(nullptr, s->systemName(), [&] { s->onPhysicsEvents(*this); });
+    }
+    time_.deltaTime = time_.frameDeltaTime;
+    time_.inPhysicsStep = false;
+}
+
+void Engine::startPending() {
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (!c->started_ && c->isActiveAndEnabled()) ensureStarted(*c);
+    }
+    pendingStart_.clear();
+}
+
+void Engine::stepRoutines() {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c->routines_.empty() || c->destroyed() || !c->object_->activeInHierarchy()) continue;
+        c->stepRoutines(*this);
+    }
+}
+
+void Engine::runFrame(float realSeconds) {
+    TimeState& t = time_;
+    ++t.frameCount;
+    realSeconds = std::max(realSeconds, 0.0f);
+    t.unscaledDeltaTime = realSeconds;
+    t.unscaledTime += realSeconds;
+    t.frameDeltaTime = std::min(realSeconds, t.maximumDeltaTime) * t.timeScale;
+    t.deltaTime = t.frameDeltaTime;
+    t.time += t.frameDeltaTime;
+
+    for (std::size_t i = 0; i < systems_.size(); ++i) {
+        EngineSystem* s = systems_[i].system;
+        guarded(nullptr, s->systemName(), [&] { s->onFrameBegin(*this); });
+    }
+    deliverMessages();
+
+    t.accumulator += t.frameDeltaTime;
+    // New components start before their first physics step as well as before
+    // their first frame hook.
+    if (t.accumulator >= t.fixedDeltaTime) startPending();
+    int steps = 0;
+    while (t.accumulator >= t.fixedDeltaTime && steps < t.maxPhysicsStepsPerFrame) {
+        t.accumulator -= t.fixedDeltaTime;
+        physicsStep();
+        ++steps;
+    }
+    // Past the cap the rest is dropped: the game slows down instead of
+    // spending ever longer frames catching up.
+    if (t.accumulator >= t.fixedDeltaTime) t.accumulator = 0;
+
+    startPending();
+    walkComponents("onFrame", [](Component& c) { c.onFrame(); });
+    stepRoutines();
+    walkComponents("onLateFrame", [](Component& c) { c.onLateFrame(); });
+    for (std::size_t i = 0; i < systems_.size(); ++i) {
+        EngineSystem* s = systems_[i].system;
+        guarded(nullptr, s->systemName(), [&] { s->onFrameEnd(*this); });
+    }
+    const float interpolation = static_cast<float>(t.accumulator / t.fixedDeltaTime);
+    for (std::size_t i = 0; i < systems_.size(); ++i) {
+        EngineSystem* s = systems_[i].system;
+        guarded(nullptr, s->systemName(), [&] { s->onDraw(*this, interpolation); });
+    }
+    destroyPending();
+    if (scenePending_) {
+        scenePending_ = false;
+        runSceneLoad(pendingScene_);
+    }
+}
+
+void Engine::runFrames(int frames, float frameSeconds) {
+    for (int i = 0; i < frames; ++i) runFrame(frameSeconds);
+}
+
+void Engine::runFor(float gameSeconds, float frameSeconds) {
+    const double end = time_.time + gameSeconds - 1e-6;
+    while (time_.time < end) {
+        const double before = time_.time;
+        runFrame(frameSeconds);
+        if (time_.time <= before) break;  // time scale 0: game time cannot advance
+    }
+}
+
+// --- destruction ----------------------------------------------------------------------
+
+void Engine::destroyPending() {
+    // Destroyed hooks may destroy more; loop until nothing is queued.
+    while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
+        std::vector<Component*> comps;
+        comps.swap(destroyComponentQueue_);
+        for (Component* c : comps) destroyComponentNow(*c);
+
+        std::vector<GameObject*> queued;
+        queued.swap(destroyQueue_);
+        std::vector<GameObject*> dying;
+        std::unordered_set<GameObject*> dyingSet;
+        for (GameObject* o : queued) {
+            // A child queued with its parent goes with the parent.
+            if (!o->lifeToken_->alive || dyingSet.count(o)) continue;
+            std::vector<GameObject*> sub;
+            collectHierarchy(*o, sub);
+            destroyHierarchyHooks(sub);
+            o->transform_.detachFromParent();
+            for (GameObject* g : sub)
+                if (dyingSet.insert(g).second) dying.push_back(g);
+        }
+        if (dying.empty()) continue;
+        for (GameObject* g : dying) {
+            g->lifeToken_->alive = false;
+            for (const auto& c : g->components_) c->lifeToken_->alive = false;
+        }
+        std::erase_if(components_, [](Component* c) { return !c->lifeToken_->alive; });
+        std::erase_if(pendingStart_, [](Component* c) { return !c->lifeToken_->alive; });
+        std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return !g->lifeToken_->alive; });
+    }
+}
+
+void Engine::destroyHierarchyHooks(const std::vector<GameObject*>& sub) {
+    // Disabled hooks of the whole hierarchy first, then destroyed hooks, so a
+    // destroyed hook still finds its siblings intact.
+    for (GameObject* g : sub)
+        for (std::size_t i = 0; i < g->components_.size(); ++i) {
+            Component& c = *g->components_[i];
+            runDisabled(c);
+            c.stopAllRoutines();
+        }
+    for (GameObject* g : sub)
+        for (std::size_t i = 0; i < g->components_.size(); ++i) {
+            Component& c = *g->components_[i];
+            if (c.created_ && c.lifeToken_->alive) guarded(&c, "onDestroyed", [&] { c.onDestroyed(); });
+        }
+    const std::vector<SystemSlot> systems = systems_;
+    for (GameObject* g : sub)
+        for (const SystemSlot& s : systems)
+            guarded(nullptr, s.system->systemName(), [&] { s.system->onObjectDestroyed(*g); });
+}
+
+void Engine::destroyComponentNow(Component& c) {
+    if (!c.lifeToken_->alive) return;
+    runDisabled(c);
+    c.stopAllRoutines();
+    if (c.created_) guarded(&c, "onDestroyed", [&] { c.onDestroyed(); });
+    c.lifeToken_->alive = false;
+    Component* raw = &c;
+    std::erase(components_, raw);
+    std::erase(pendingStart_, raw);
+    auto& list = c.object_->components_;
+    std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == raw; });
+}
+
+}  // namespace eng

@@ -1,0 +1,226 @@
+#pragma once
+// The engine: owns the scene objects, runs the frame, loads scenes and
+// templates, keeps game time and delivers host message calls.
+//
+// One Engine is current per process (tests make a fresh one per case). Game
+// code reaches it through Engine::current() or through its objects.
+// The frame order, hook rules and ownership are written down in docs/engine.md.
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/HostMessages.h"
+#include "engine/core/Time.h"
+
+namespace eng {
+
+// Builds the content of a template under its root object: adds components,
+// children and field values. Hooks run after the whole build (created hooks
+// first, then enabled hooks).
+using TemplateBuilder = std::function<void(GameObject& root)>;
+using SceneBuilder = std::function<void(Engine& engine)>;
+
+// A template found by path. Empty when no template is registered there.
+struct Template {
+    std::string path;
+    TemplateBuilder build;
+    explicit operator bool() const { return static_cast<bool>(build); }
+};
+
+class TemplateError : public std::runtime_error {
+    using runtime_error::runtime_error;
+};
+
+// A platform service that takes part in the frame (physics world, input,
+// sound, drawing). Phases are called in `order` (lower first) within a phase.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual const char* systemName() const = 0;
+    virtual void onFrameBegin(Engine&) {}                 // before messages: poll input
+    virtual void onPhysicsAdvance(Engine&, float /*dt*/) {}  // after the physics-step hooks
+    virtual void onPhysicsEvents(Engine&) {}              // after the advance: collision and trigger hooks
+    virtual void onFrameEnd(Engine&) {}                   // after late frame hooks: sound, particles
+    virtual void onDraw(Engine&, float /*interpolation*/) {}  // windowed drawing; 0..1 between physics steps
+    virtual void onObjectDestroyed(GameObject&) {}        // before the object is freed
+    virtual void onSceneUnloaded(Engine&) {}
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static bool hasCurrent();
+
+    // --- objects -------------------------------------------------------------
+    // A new, active, empty object in the active scene (or under `parent`).
+    GameObject& createObject(std::string name, Transform* parent = nullptr);
+    // Destroyed at the end of the frame, with its children.
+    void destroy(GameObject& object);
+    void destroy(Component& component);
+    // The object's root survives scene loads.
+    void markSurvivor(GameObject& object);
+    // First active object with this name in the loaded scenes; nullptr if none.
+    GameObject* find(std::string_view name) const;
+    std::vector<GameObject*> rootObjects() const;
+
+    template <class T> T* findObjectOfType(bool includeInactive = false) const {
+        for (const auto& o : objects_) {
+            if (o->destroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
+            if (T* t = o->getComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (const auto& o : objects_) {
+            if (o->destroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
+            for (T* t : o->getComponents<T>()) out.push_back(t);
+        }
+        return out;
+    }
+
+    // --- templates -------------------------------------------------------------
+    void registerTemplate(std::string path, TemplateBuilder build);
+    bool hasTemplate(std::string_view path) const;
+    Template loadTemplate(std::string_view path) const;
+    // Builds the template at a world pose; throws TemplateError naming the path
+    // when the template is empty.
+    GameObject& instantiate(const Template& t, Vec3 position, Quat rotation);
+    // Builds the template under `parent` (nullptr: scene root) at its own local pose.
+    GameObject& instantiate(const Template& t, Transform* parent = nullptr);
+
+    // Assets that are not objects (settings objects, material tables): made
+    // once by their factory on first load and shared afterwards.
+    template <class T> void registerAsset(std::string path, std::function<std::shared_ptr<T>()> make) {
+        assets_[std::move(path)] = AssetSlot{std::type_index(typeid(T)),
+                                             [make] { return std::any(make()); }, {}};
+    }
+    template <class T> std::shared_ptr<T> loadAsset(std::string_view path) {
+        auto it = assets_.find(std::string(path));
+        if (it == assets_.end() || it->second.type != std::type_index(typeid(T))) return nullptr;
+        if (!it->second.value.has_value()) it->second.value = it->second.make();
+        return std::any_cast<std::shared_ptr<T>>(it->second.value);
+    }
+
+    // --- scenes ------------------------------------------------------------------
+    void registerScene(std::string name, SceneBuilder build);
+    bool hasScene(std::string_view name) const;
+    // Takes effect at the end of the frame. An unknown name is a logged error
+    // and the current scene stays.
+    void loadScene(std::string name);
+    // Loads at once (start-up before the first frame, tests). Not from a hook.
+    void loadSceneNow(const std::string& name);
+    const std::string& activeSceneName() const { return activeSceneName_; }
+    SceneId activeScene() const { return activeScene_; }
+
+    // --- frame ---------------------------------------------------------------------
+    // Runs one frame that took `realSeconds` of real time.
+    void runFrame(float realSeconds);
+    // Headless clock: `frames` frames of exactly `frameSeconds` real time each.
+    void runFrames(int frames, float frameSeconds);
+    // Runs frames of `frameSeconds` until `gameSeconds` of game time have passed.
+    void runFor(float gameSeconds, float frameSeconds = 0.02f);
+    TimeState& time() { return time_; }
+    const TimeState& time() const { return time_; }
+
+    // --- host message calls -----------------------------------------------------------
+    // Thread-safe; delivered at the start of the next frame.
+    void postMessage(std::string objectName, std::string operation, std::string text);
+    HostMessageQueue& messageQueue() { return messages_; }
+
+    // --- services ----------------------------------------------------------------------
+    // The engine does not own systems; the owner removes them before it dies.
+    void addSystem(EngineSystem* system, int order = 0);
+    void removeSystem(EngineSystem* system);
+    template <class T> T* system() const {
+        for (const auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.system)) return t;
+        return nullptr;
+    }
+
+    // Runs `call` for `component`'s hook `hook`; an escaping exception is logged
+    // with the object, component and hook, and swallowed.
+    template <class F> void guarded(Component* component, const char* hook, F&& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            logHookError(component, hook, e.what());
+        } catch (...) {
+            logHookError(component, hook, "unknown exception");
+        }
+    }
+    void logHookError(Component* component, const char* hook, const char* what);
+
+    // Number of live components (for tests and benchmarks).
+    std::size_t componentCount() const { return components_.size(); }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    struct AssetSlot {
+        std::type_index type;
+        std::function<std::any()> make;
+        std::any value;
+    };
+    struct SystemSlot {
+        EngineSystem* system;
+        int order;
+    };
+
+    // lifecycle
+    void componentAttached(Component& c);
+    void refreshSubtree(GameObject& root);           // hooks after an activity change
+    void runPendingCreation();                       // after a build: created, then enabled
+    void collectHierarchy(GameObject& root, std::vector<GameObject*>& out) const;
+    void runCreated(Component& c);
+    void runEnabled(Component& c);
+    void runDisabled(Component& c);
+    void ensureStarted(Component& c);
+    bool shouldBeEnabled(const Component& c) const;
+
+    // frame phases
+    void deliverMessages();
+    void physicsStep();
+    void startPending();
+    template <class F> void walkComponents(const char* hook, F&& call);
+    void stepRoutines();
+    void destroyPending();
+    void destroyHierarchyHooks(const std::vector<GameObject*>& subtree);
+    void destroyComponentNow(Component& c);
+    void runSceneLoad(const std::string& name);
+
+    TimeState time_;
+    std::vector<std::unique_ptr<GameObject>> objects_;  // in creation order
+    std::vector<Component*> components_;                // in attach order
+    std::vector<Component*> pendingStart_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<Component*> destroyComponentQueue_;
+    std::vector<GameObject*> builtRoots_;               // roots made while building
+    int buildDepth_ = 0;
+
+    std::map<std::string, TemplateBuilder, std::less<>> templates_;
+    std::map<std::string, SceneBuilder, std::less<>> scenes_;
+    std::map<std::string, AssetSlot, std::less<>> assets_;
+    std::string activeSceneName_;
+    SceneId activeScene_ = 0;
+    SceneId nextScene_ = 1;
+    std::string pendingScene_;
+    bool scenePending_ = false;
+
+    HostMessageQueue messages_;
+    std::vector<SystemSlot> systems_;
+};
+
+}  // namespace eng

@@ -1,0 +1,148 @@
+// Routines, time, scenes and host message calls.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+using namespace eng;
+
+namespace {
+
+class Stepper : public Component {
+public:
+    std::vector<double> stamps;  // game time at each step
+    Routine steps(float wait) {
+        for (int i = 0; i < 3; ++i) {
+            stamps.push_back(Engine::current().time().time);
+            co_await waitSeconds(wait);
+        }
+        stamps.push_back(Engine::current().time().time);
+    }
+    Routine failing() {
+        co_await nextFrame();
+        throw std::runtime_error("routine broke");
+    }
+};
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::clearLines();
+        log::setEchoToStderr(false);
+    }
+    void TearDown() override { log::setEchoToStderr(true); }
+};
+
+TEST_F(FrameTest, TwoRoutinesRunIndependentlyFreezeUnderTinyTimeScaleAndResume) {
+    Engine e;
+    auto& s = e.createObject("s").addComponent<Stepper>();
+    auto& t = e.createObject("t").addComponent<Stepper>();
+    s.startRoutine("a", s.steps(0.5f));
+    t.startRoutine("b", t.steps(0.2f));
+    EXPECT_EQ(s.stamps.size(), 1u) << "the first step runs inside startRoutine";
+    e.runFor(0.3f);
+    EXPECT_EQ(t.stamps.size(), 2u);
+    EXPECT_EQ(s.stamps.size(), 1u);
+    Time::setTimeScale(0.0001f);
+    e.runFrames(500, 0.02f);  // 10 s of real time, 1 ms of game time
+    EXPECT_EQ(t.stamps.size(), 2u) << "waits count game time";
+    EXPECT_EQ(s.stamps.size(), 1u);
+    Time::setTimeScale(1);
+    e.runFor(1.5f);
+    ASSERT_EQ(s.stamps.size(), 4u);
+    ASSERT_EQ(t.stamps.size(), 4u);
+    EXPECT_NEAR(s.stamps[1] - s.stamps[0], 0.5, 0.021);
+    EXPECT_NEAR(t.stamps[3] - t.stamps[2], 0.2, 0.021);
+}
+
+TEST_F(FrameTest, RoutinesStopByNameDieWithComponentAndLogErrors) {
+    Engine e;
+    auto& s = e.createObject("s").addComponent<Stepper>();
+    s.startRoutine("x", s.steps(0.1f));
+    s.startRoutine("x", s.steps(0.1f));
+    s.startRoutine("y", s.steps(0.1f));
+    EXPECT_EQ(s.runningRoutineCount("x"), 2);
+    s.stopRoutine("x");
+    EXPECT_EQ(s.runningRoutineCount(), 1);
+    s.startRoutine("bad", s.failing());
+    e.runFrames(2, 0.02f);
+    EXPECT_EQ(log::count(LogLevel::Error, "routine 'bad' of (anonymous namespace)::Stepper on 's': routine broke"), 1u);
+    e.destroy(s);
+    e.runFrame(0.02f);  // the coroutine frames are freed with the component (ASan checks)
+}
+
+TEST_F(FrameTest, PhysicsStepsFollowTheAccumulatorWithACap) {
+    Engine e;
+    struct Steps : Component {
+        int n = 0;
+        float dt = 0;
+        void onPhysicsStep() override {
+            ++n;
+            dt = Time::deltaTime();
+        }
+    };
+    auto& st = e.createObject("p").addComponent<Steps>();
+    e.runFrames(10, 0.01f);
+    EXPECT_EQ(st.n, 5);
+    EXPECT_FLOAT_EQ(st.dt, 0.02f) << "inside a physics step deltaTime is the step length";
+    st.n = 0;
+    e.runFrame(0.3f);
+    EXPECT_EQ(st.n, 8) << "at most maxPhysicsStepsPerFrame per frame";
+    Time::setTimeScale(0.5f);
+    st.n = 0;
+    e.runFrames(10, 0.02f);
+    EXPECT_EQ(st.n, 5);
+}
+
+TEST_F(FrameTest, SceneLoadKeepsSurvivorsDestroysTheRestAndUnknownNamesStay) {
+    Engine e;
+    int builds = 0;
+    e.registerScene("A", [&](Engine& en) {
+        ++builds;
+        en.createObject("fromA");
+        en.createObject("keeper");
+    });
+    e.registerScene("B", [](Engine& en) { en.createObject("fromB"); });
+    e.loadSceneNow("A");
+    e.markSurvivor(*e.find("keeper"));
+    e.loadScene("B");
+    EXPECT_EQ(e.activeSceneName(), "A") << "a load waits for the end of the frame";
+    e.runFrame(0.02f);
+    EXPECT_EQ(e.activeSceneName(), "B");
+    EXPECT_EQ(e.find("fromA"), nullptr);
+    EXPECT_NE(e.find("keeper"), nullptr);
+    EXPECT_NE(e.find("fromB"), nullptr);
+    e.loadScene("Nowhere");
+    e.runFrame(0.02f);
+    EXPECT_EQ(e.activeSceneName(), "B");
+    EXPECT_TRUE(log::contains("no scene named 'Nowhere'"));
+}
+
+TEST_F(FrameTest, MessageCallReachesTheNamedObjectOnTheMainThread) {
+    Engine e;
+    struct Receiver : Component {
+        std::vector<std::string> got;
+        std::thread::id thread;
+        void onCreated() override {
+            registerMessage("GetAndroidMsg", [this](const std::string& text) {
+                got.push_back(text);
+                thread = std::this_thread::get_id();
+            });
+        }
+    };
+    auto& r = e.createObject("Receiver").addComponent<Receiver>();
+    std::thread host([&] {
+        e.postMessage("Receiver", "GetAndroidMsg", "Reward1");
+        e.postMessage("Ghost", "GetAndroidMsg", "Reward2");
+    });
+    host.join();
+    EXPECT_TRUE(r.got.empty()) << "nothing is delivered outside the frame";
+    e.runFrame(0.02f);
+    EXPECT_EQ(r.got, std::vector<std::string>{"Reward1"});
+    EXPECT_EQ(r.thread, std::this_thread::get_id());
+    EXPECT_TRUE(log::contains("to missing object 'Ghost' dropped"));
+}
+
+}  // namespace

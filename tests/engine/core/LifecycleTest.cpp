@@ -1,0 +1,208 @@
+// Hook order, error isolation, structural changes during a walk, templates.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+using namespace eng;
+
+namespace {
+
+std::vector<std::string> gTrace;
+
+// Records every hook as "<object>.<hook>".
+class Recorder : public Component {
+public:
+    void onCreated() override { rec("created"); }
+    void onEnabled() override { rec("enabled"); }
+    void onDisabled() override { rec("disabled"); }
+    void onStarted() override { rec("started"); }
+    void onFrame() override { rec("frame"); }
+    void onLateFrame() override { rec("late"); }
+    void onPhysicsStep() override { rec("physics"); }
+    void onDestroyed() override { rec("destroyed"); }
+    void rec(const char* hook) { gTrace.push_back(name() + "." + hook); }
+};
+
+class Thrower : public Component {
+public:
+    void onFrame() override { throw std::runtime_error("boom in frame"); }
+};
+
+class Counter : public Component {
+public:
+    int frames = 0;
+    void onFrame() override { ++frames; }
+};
+
+std::vector<std::string> only(const std::string& hook) {
+    std::vector<std::string> out;
+    for (auto& s : gTrace)
+        if (s.size() > hook.size() && s.compare(s.size() - hook.size(), hook.size(), hook) == 0) out.push_back(s);
+    return out;
+}
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gTrace.clear();
+        log::clearLines();
+        log::setEchoToStderr(false);
+    }
+    void TearDown() override { log::setEchoToStderr(true); }
+};
+
+TEST_F(LifecycleTest, TemplateHierarchyRunsCreatedBeforeEnabledThenStartedBeforeFirstFrame) {
+    Engine e;
+    e.registerTemplate("TEST/Car", [](GameObject& root) {
+        root.setName("car");
+        root.addComponent<Recorder>();
+        GameObject& body = root.engine().createObject("body", &root.transform());
+        body.addComponent<Recorder>();
+        GameObject& wheel = root.engine().createObject("wheel", &body.transform());
+        wheel.addComponent<Recorder>();
+    });
+    GameObject& car = e.instantiate(e.loadTemplate("TEST/Car"), Vec3{1, 2, 3}, Quat::identity());
+    EXPECT_EQ(gTrace, (std::vector<std::string>{"car.created", "body.created", "wheel.created", "car.enabled",
+                                                 "body.enabled", "wheel.enabled"}));
+    EXPECT_FLOAT_EQ(car.transform().position().y, 2.0f);
+    gTrace.clear();
+    e.runFrame(0.02f);
+    EXPECT_EQ(gTrace, (std::vector<std::string>{"car.started", "body.started", "wheel.started", "car.physics",
+                                                 "body.physics", "wheel.physics", "car.frame", "body.frame",
+                                                 "wheel.frame", "car.late", "body.late", "wheel.late"}))
+        << "a component instantiated between frames starts before its first physics step";
+    gTrace.clear();
+    e.runFrame(0.02f);
+    EXPECT_TRUE(only("started").empty()) << "started runs once";
+    gTrace.clear();
+    e.destroy(car);
+    EXPECT_NE(car.transform().find("body"), nullptr) << "destruction waits for the end of the frame";
+    e.runFrame(0.02f);
+    EXPECT_EQ(only("disabled").size(), 3u);
+    auto last = std::vector<std::string>(gTrace.end() - 6, gTrace.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"car.disabled", "body.disabled", "wheel.disabled", "car.destroyed",
+                                               "body.destroyed", "wheel.destroyed"}));
+    EXPECT_EQ(e.find("car"), nullptr);
+}
+
+TEST_F(LifecycleTest, InactiveObjectsWaitForActivationAndDisabledComponentsSkipHooks) {
+    Engine e;
+    GameObject& o = e.createObject("o");
+    o.setActive(false);
+    auto& r = o.addComponent<Recorder>();
+    EXPECT_TRUE(gTrace.empty()) << "no hook on an inactive object";
+    o.setActive(true);
+    EXPECT_EQ(gTrace, (std::vector<std::string>{"o.created", "o.enabled"}));
+    r.setEnabled(false);
+    gTrace.clear();
+    e.runFrame(0.02f);
+    EXPECT_TRUE(gTrace.empty()) << "a disabled component gets no frame hooks and is not started";
+    r.setEnabled(true);
+    e.runFrame(0.02f);
+    EXPECT_EQ(only("started").size(), 1u);
+    gTrace.clear();
+    o.setActive(false);
+    EXPECT_EQ(gTrace, (std::vector<std::string>{"o.disabled"}));
+}
+
+TEST_F(LifecycleTest, ErrorInOneHookDoesNotStopOthersOrTheNextFrame) {
+    Engine e;
+    GameObject& bad = e.createObject("bad");
+    bad.addComponent<Thrower>();
+    GameObject& good = e.createObject("good");
+    auto& c = good.addComponent<Counter>();
+    e.runFrames(3, 0.02f);
+    EXPECT_EQ(c.frames, 3);
+    EXPECT_EQ(log::count(LogLevel::Error, "exception in onFrame of (anonymous namespace)::Thrower on 'bad': boom"), 3u)
+        << "the log names the hook, the component and the object";
+}
+
+// Adds and destroys objects from inside the frame walk.
+class Spawner : public Component {
+public:
+    int spawned = 0;
+    void onFrame() override {
+        if (spawned++ < 3) gameObject().engine().createObject("spawn").addComponent<Counter>();
+        for (auto* other : gameObject().engine().findObjectsOfType<Counter>())
+            if (other->frames >= 1) gameObject().engine().destroy(other->gameObject());
+    }
+};
+
+TEST_F(LifecycleTest, StructuralChangesDuringAWalkTakeEffectSafely) {
+    Engine e;
+    e.createObject("spawner").addComponent<Spawner>();
+    std::vector<Counter*> seen;
+    for (int i = 0; i < 6; ++i) e.runFrame(0.02f);
+    // Each counter is created in frame n, updated once in frame n+1, destroyed at the end of n+2.
+    EXPECT_LE(e.findObjectsOfType<Counter>().size(), 1u);
+    EXPECT_EQ(log::count(LogLevel::Error, "exception"), 0u);
+}
+
+TEST_F(LifecycleTest, EmptyTemplateNamesItsPathAndAbsentTemplateLoadsEmpty) {
+    Engine e;
+    Template t = e.loadTemplate("CARS/XYZ");
+    EXPECT_FALSE(t);
+    try {
+        e.instantiate(t);
+        FAIL() << "instantiating an empty template must throw";
+    } catch (const TemplateError& err) {
+        EXPECT_NE(std::string(err.what()).find("CARS/XYZ"), std::string::npos);
+    }
+}
+
+TEST_F(LifecycleTest, RefTurnsFalseAfterDestruction) {
+    Engine e;
+    GameObject& o = e.createObject("o");
+    Ref<GameObject> ref(&o);
+    Ref<Counter> cref(&o.addComponent<Counter>());
+    EXPECT_TRUE(ref);
+    e.destroy(o);
+    EXPECT_TRUE(ref) << "still there until the end of the frame";
+    e.runFrame(0.02f);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(cref);
+}
+
+TEST_F(LifecycleTest, FindsComponentsInParentsChildrenAndScene) {
+    Engine e;
+    GameObject& a = e.createObject("a");
+    GameObject& b = e.createObject("b", &a.transform());
+    GameObject& c1 = e.createObject("c1", &b.transform());
+    GameObject& c2 = e.createObject("c2", &b.transform());
+    auto& ca = a.addComponent<Counter>();
+    auto& cc2 = c2.addComponent<Counter>();
+    auto& cc1 = c1.addComponent<Counter>();
+    EXPECT_EQ(c1.getComponentInParent<Counter>(), &cc1);
+    EXPECT_EQ(b.getComponentInParent<Counter>(), &ca) << "nearest parent";
+    EXPECT_EQ(b.getComponentInChildren<Counter>(), &cc1) << "depth first, in child order";
+    c1.setActive(false);
+    EXPECT_EQ(b.getComponentInChildren<Counter>(), &cc2) << "inactive children are skipped";
+    EXPECT_EQ(b.getComponentInChildren<Counter>(true), &cc1);
+    EXPECT_EQ(e.findObjectsOfType<Counter>().size(), 2u);
+    EXPECT_EQ(a.transform().find("b/c2"), &c2.transform());
+}
+
+TEST_F(LifecycleTest, SetParentKeepsOrResetsTheWorldPose) {
+    Engine e;
+    GameObject& p = e.createObject("p");
+    p.transform().setPosition({10, 0, 0});
+    p.transform().setRotation(Quat::fromEuler(0, 90, 0));
+    GameObject& c = e.createObject("c");
+    c.transform().setPosition({0, 0, 5});
+    c.transform().setParent(&p.transform(), true);
+    Vec3 w = c.transform().position();
+    EXPECT_NEAR(w.x, 0, 1e-4);
+    EXPECT_NEAR(w.z, 5, 1e-4);
+    GameObject& d = e.createObject("d");
+    d.transform().setLocalPosition({0, 0, 1});
+    d.transform().setParent(&p.transform(), false);
+    w = d.transform().position();
+    EXPECT_NEAR(w.x, 11, 1e-4) << "local (0,0,1) under a parent turned 90 degrees points along +x";
+    EXPECT_NEAR(w.z, 0, 1e-4);
+}
+
+}  // namespace
