@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "MathTestUtil.h"
+#include "engine/math/Quat.h"
+
+namespace eng {
+namespace {
+
+using test::angleNear;
+using test::sameRotation;
+using test::vecNear;
+
+// One handedness rule for all three axes: +90 about an axis turns the next
+// axis in the cycle (x, y, z) into the one after it.
+TEST(QuatAxes, PositiveAnglesTurnTheSameWayAboutEveryAxis) {
+    struct Case { const char* name; Vec3 axis, v, expected; };
+    const Case cases[] = {
+        {"yaw: forward turns right", Vec3::up(), Vec3::forward(), Vec3::right()},
+        {"yaw: right turns back", Vec3::up(), Vec3::right(), Vec3::back()},
+        {"pitch: up turns forward", Vec3::right(), Vec3::up(), Vec3::forward()},
+        {"pitch: forward turns down", Vec3::right(), Vec3::forward(), Vec3::down()},
+        {"roll: right turns up", Vec3::forward(), Vec3::right(), Vec3::up()},
+        {"roll: up turns left", Vec3::forward(), Vec3::up(), Vec3::left()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(vecNear(Quat::angleAxis(90, c.axis) * c.v, c.expected, 1e-6f)) << c.name;
+        EXPECT_TRUE(vecNear(Quat::angleAxis(-90, c.axis) * c.expected, c.v, 1e-6f)) << c.name;
+    }
+    // Euler angles follow the same rule, and the helpers read the rotated axes.
+    EXPECT_TRUE(vecNear(Quat::fromEuler(0, 90, 0).forward(), Vec3::right(), 1e-6f));
+    EXPECT_TRUE(vecNear(Quat::fromEuler(90, 0, 0).forward(), Vec3::down(), 1e-6f));
+    EXPECT_TRUE(vecNear(Quat::fromEuler(0, 0, 90).up(), Vec3::left(), 1e-6f));
+    EXPECT_TRUE(vecNear(Quat::fromEuler(0, 0, 90).right(), Vec3::up(), 1e-6f));
+    // A 90 degree turn about a tilted axis still maps a perpendicular vector
+    // onto axis x vector.
+    const Vec3 axis = normalized(Vec3{1, 1, 0});
+    const Vec3 v = normalized(Vec3{1, -1, 0});
+    EXPECT_TRUE(vecNear(Quat::angleAxis(90, axis) * v, cross(axis, v), 1e-6f));
+}
+
+TEST(QuatEuler, AppliesRollThenPitchThenYaw) {
+    const Vec3 table[] = {{30, 0, 0},   {0, 45, 0},     {0, 0, 60},    {30, 45, 60},
+                          {-20, 170, 5}, {80, -100, 250}, {10, 20, -30}, {120, 10, 10}};
+    for (const Vec3& e : table) {
+        const Quat expected = Quat::angleAxis(e.y, Vec3::up()) * Quat::angleAxis(e.x, Vec3::right()) *
+                              Quat::angleAxis(e.z, Vec3::forward());
+        EXPECT_TRUE(sameRotation(Quat::fromEuler(e), expected)) << test::str(e);
+        EXPECT_NEAR(dot(Quat::fromEuler(e), expected), 1.0f, 1e-6f) << "same sign as the product";
+    }
+    // Order matters, so check it on vectors directly: pitching down first
+    // then yawing leaves forward pointing down; yawing first would give right.
+    EXPECT_TRUE(vecNear(Quat::fromEuler(90, 90, 0) * Vec3::forward(), Vec3::down(), 1e-6f));
+    // Rolling first turns up to left, then the yaw turns left to forward.
+    EXPECT_TRUE(vecNear(Quat::fromEuler(0, 90, 90) * Vec3::up(), Vec3::forward(), 1e-6f));
+}
+
+TEST(QuatEuler, RoundTripsIntoZeroTo360) {
+    struct Case { Vec3 in, out; };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 0}},          {{30, 45, 60}, {30, 45, 60}},
+        {{-30, 0, 0}, {330, 0, 0}},      {{0, -30, 0}, {0, 330, 0}},
+        {{0, 0, -30}, {0, 0, 330}},      {{10, -20, -170}, {10, 340, 190}},
+        {{89, 10, 20}, {89, 10, 20}},    {{-89, 200, 300}, {271, 200, 300}},
+        {{45, 400, -400}, {45, 40, 320}}, {{0, 359.5f, 0}, {0, 359.5f, 0}},
+        {{-45, 180, 180}, {315, 180, 180}}, {{5, 90, 0}, {5, 90, 0}},
+    };
+    for (const Case& c : cases) {
+        const Vec3 e = Quat::fromEuler(c.in).toEuler();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(e[i], 0.0f) << test::str(c.in);
+            EXPECT_LT(e[i], 360.0f) << test::str(c.in);
+            EXPECT_TRUE(angleNear(e[i], c.out[i], 2e-3f)) << test::str(c.in) << " axis " << i;
+        }
+    }
+}
+
+// Pitch beyond 90 and the gimbal-lock poles come back as different angles,
+// but always angles that rebuild the same rotation.
+TEST(QuatEuler, AnyRotationRebuildsFromItsEulerAngles) {
+    const Vec3 table[] = {{100, 0, 0},  {90, 30, 0},   {90, 30, 20}, {-90, 10, 70},
+                          {270, 45, 0}, {179, 179, 179}, {89.99f, 12, 34}, {-135, 60, -10}};
+    for (const Vec3& in : table) {
+        const Quat q = Quat::fromEuler(in);
+        EXPECT_TRUE(sameRotation(Quat::fromEuler(q.toEuler()), q, 0.02f)) << test::str(in);
+    }
+    // At a pole all of roll and yaw is reported as yaw.
+    const Vec3 locked = Quat::fromEuler(90, 30, 0).toEuler();
+    EXPECT_TRUE(angleNear(locked.x, 90, 1e-2f));
+    EXPECT_TRUE(angleNear(locked.y, 30, 1e-2f));
+    EXPECT_TRUE(angleNear(locked.z, 0, 1e-2f));
+    EXPECT_TRUE(angleNear(Quat::fromEuler(-90, 0, 0).toEuler().x, 270, 1e-2f));
+}
+
+TEST(QuatAngleAxis, RoundTripAndIdentity) {
+    const Vec3 axis = normalized(Vec3{1, 2, 3});
+    float deg = 0;
+    Vec3 back;
+    Quat::angleAxis(70, axis * 4.0f).toAngleAxis(deg, back);
+    EXPECT_NEAR(deg, 70, 1e-4f);
+    EXPECT_TRUE(vecNear(back, axis, 1e-6f));
+    Quat::angleAxis(270, Vec3::up()).toAngleAxis(deg, back);
+    EXPECT_NEAR(deg, 270, 1e-3f);
+    EXPECT_TRUE(vecNear(back, Vec3::up(), 1e-6f));
+    Quat::identity().toAngleAxis(deg, back);
+    EXPECT_EQ(deg, 0.0f);
+    EXPECT_NEAR(length(back), 1, 1e-6f);
+    EXPECT_TRUE(sameRotation(Quat::angleAxis(30, Vec3::zero()), Quat::identity(), 0));
+}
+
+TEST(QuatAngleBetween, SmallestAngleIgnoringSign) {
+    const Quat a = Quat::fromEuler(10, 20, 30);
+    struct Case { Quat b; float deg; };
+    const Case cases[] = {
+        {a * Quat::angleAxis(30, Vec3::up()), 30},
+        {a * Quat::angleAxis(-30, {1, 1, 0}), 30},
+        {a * Quat::angleAxis(180, Vec3::right()), 180},
+        {a * Quat::angleAxis(270, Vec3::up()), 90},  // 90 the other way
+        {Quat{-a.x, -a.y, -a.z, -a.w}, 0},          // same rotation, other sign
+        {a * Quat::angleAxis(0.05f, Vec3::forward()), 0.05f},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(angleBetween(a, c.b), c.deg, 2e-3f) << c.deg;
+    EXPECT_TRUE(a == Quat({-a.x, -a.y, -a.z, -a.w}));
+    EXPECT_TRUE(a != a * Quat::angleAxis(1, Vec3::up()));
+}
+
+TEST(QuatInterpolation, LerpClampsAndTakesTheShortWaySlerpKeepsSpeed) {
+    const Quat a = Quat::identity();
+    const Quat b = Quat::angleAxis(120, Vec3::up());
+    EXPECT_TRUE(sameRotation(lerp(a, b, 2.0f), b));
+    EXPECT_TRUE(sameRotation(lerp(a, b, -1.0f), a));
+    EXPECT_TRUE(sameRotation(slerp(a, b, 2.0f), b));
+    EXPECT_TRUE(sameRotation(slerp(a, b, -1.0f), a));
+    // The midpoint of the short way, even when b is given with the other sign.
+    const Quat bNeg{-b.x, -b.y, -b.z, -b.w};
+    EXPECT_TRUE(sameRotation(lerp(a, bNeg, 0.5f), Quat::angleAxis(60, Vec3::up())));
+    EXPECT_TRUE(sameRotation(slerp(a, bNeg, 0.5f), Quat::angleAxis(60, Vec3::up())));
+    // Constant angular speed: a quarter of the way is a quarter of the angle,
+    // which component lerp misses by degrees at 120.
+    EXPECT_TRUE(sameRotation(slerp(a, b, 0.25f), Quat::angleAxis(30, Vec3::up())));
+    EXPECT_GT(angleBetween(lerp(a, b, 0.25f), Quat::angleAxis(30, Vec3::up())), 1.0f);
+    EXPECT_NEAR(dot(lerp(a, b, 0.3f), lerp(a, b, 0.3f)), 1.0f, 1e-6f);
+}
+
+TEST(QuatInverse, UndoesTheRotation) {
+    const Quat q = Quat::fromEuler(25, -60, 140);
+    const Vec3 v{1, -2, 3};
+    EXPECT_TRUE(vecNear(inverse(q) * (q * v), v, 1e-5f));
+    EXPECT_TRUE(sameRotation(q * inverse(q), Quat::identity()));
+    EXPECT_TRUE(sameRotation(normalized(Quat{0, 0, 0, 3}), Quat::identity(), 0));
+}
+
+TEST(QuatLookRotation, PointsForwardAndKeepsUpInPlane) {
+    const Vec3 dirs[] = {{1, 0, 0}, {0, 0, -1}, {1, 2, 3}, {-4, -1, 0.5f}};
+    for (const Vec3& d : dirs) {
+        const Quat q = lookRotation(d);
+        EXPECT_TRUE(vecNear(q.forward(), normalized(d), 1e-5f)) << test::str(d);
+        EXPECT_NEAR(q.right().y, 0, 1e-5f) << "no roll: " << test::str(d);
+        EXPECT_GT(q.up().y, 0) << test::str(d);
+    }
+    EXPECT_TRUE(sameRotation(lookRotation(Vec3::forward()), Quat::identity()));
+    EXPECT_TRUE(sameRotation(lookRotation(Vec3::right()), Quat::angleAxis(90, Vec3::up())));
+    // Custom up: looking forward with up along right is a roll of -90.
+    EXPECT_TRUE(sameRotation(lookRotation(Vec3::forward(), Vec3::right()),
+                             Quat::angleAxis(-90, Vec3::forward())));
+    // Degenerate inputs stay finite.
+    EXPECT_TRUE(vecNear(lookRotation(Vec3::up()).forward(), Vec3::up(), 1e-5f));
+    EXPECT_TRUE(sameRotation(lookRotation(Vec3::zero()), Quat::identity(), 0));
+}
+
+TEST(QuatFromTo, TakesTheShortestTurn) {
+    struct Case { Vec3 from, to; };
+    const Case cases[] = {{Vec3::forward(), Vec3::right()}, {{1, 2, 3}, {-3, 0, 1}},
+                          {{0, 5, 0}, {0, 5, 0.001f}},     {{1, 1, 1}, {-1, 1, 0}}};
+    for (const Case& c : cases) {
+        const Quat q = fromToRotation(c.from, c.to);
+        EXPECT_TRUE(vecNear(q * normalized(c.from), normalized(c.to), 1e-5f));
+        EXPECT_NEAR(angleBetween(Quat::identity(), q), angleBetween(c.from, c.to), 1e-3f);
+    }
+    // Turning round keeps a level car level: the half turn is about up.
+    const Quat round = fromToRotation(Vec3::forward(), Vec3::back());
+    EXPECT_TRUE(vecNear(round * Vec3::forward(), Vec3::back(), 1e-6f));
+    EXPECT_TRUE(vecNear(round * Vec3::up(), Vec3::up(), 1e-6f));
+    EXPECT_TRUE(vecNear(fromToRotation(Vec3::up(), Vec3::down()) * Vec3::up(), Vec3::down(), 1e-6f));
+}
+
+TEST(QuatRotateTowards, StepsByAtMostMaxDegrees) {
+    const Quat from = Quat::fromEuler(0, 10, 0);
+    const Quat to = Quat::fromEuler(0, 100, 0);
+    EXPECT_TRUE(sameRotation(rotateTowards(from, to, 30), Quat::fromEuler(0, 40, 0)));
+    EXPECT_TRUE(sameRotation(rotateTowards(from, to, 500), to));
+    EXPECT_TRUE(sameRotation(rotateTowards(to, to, 5), to));
+}
+
+}  // namespace
+}  // namespace eng
