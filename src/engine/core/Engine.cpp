@@ -27,6 +27,8 @@ Engine::~Engine() {
     for (const auto& o : objects_)
         if (!o->transform().parent()) destroy(*o);
     destroyPending();
+    systems_.clear();
+    while (!ownedSystems_.empty()) ownedSystems_.pop_back();  // newest first
     if (gCurrent == this) gCurrent = nullptr;
 }
 

@@ -140,9 +140,25 @@ public:
     HostMessageQueue& messageQueue() { return messages_; }
 
     // --- services ----------------------------------------------------------------------
-    // The engine does not own systems; the owner removes them before it dies.
+    // addSystem does not take ownership: the owner removes it before it dies.
+    // Systems made with ownSystem live as long as the engine and die after
+    // every object (so components may talk to them in their destroyed hooks).
+    // Conventional orders: input 0, physics 100, audio 200, particles 300,
+    // UI 400, drawing 1000.
     void addSystem(EngineSystem* system, int order = 0);
     void removeSystem(EngineSystem* system);
+    template <class T, class... Args> T& ownSystem(int order, Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        ownedSystems_.push_back(std::move(owned));
+        addSystem(&ref, order);
+        return ref;
+    }
+    // The system of type T, made with ownSystem(order) on first use.
+    template <class T> T& systemOrCreate(int order) {
+        if (T* s = system<T>()) return *s;
+        return ownSystem<T>(order);
+    }
     template <class T> T* system() const {
         for (const auto& s : systems_)
             if (auto* t = dynamic_cast<T*>(s.system)) return t;
@@ -221,6 +237,7 @@ private:
 
     HostMessageQueue messages_;
     std::vector<SystemSlot> systems_;
+    std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
 };
 
 }  // namespace eng
