@@ -22,3 +22,20 @@ function(drift_test_folder dir)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "DRIFT_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endfunction()
+
+# drift_library(name DIRS dir... [DEPS lib...] [PRIVATE_DEPS lib...])
+# A static library over the globbed folders; an interface library while the
+# folders are still empty, so dependants link either way.
+function(drift_library name)
+  cmake_parse_arguments(L "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  drift_sources(srcs ${L_DIRS})
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${L_DEPS})
+  endif()
+endfunction()
