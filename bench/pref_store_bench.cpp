@@ -65,9 +65,14 @@ void BM_SetString(benchmark::State& state) {
     auto& b = bench();
     std::vector<std::string> keys;
     for (const auto& k : b.keys) keys.push_back("text/" + k);
-    const std::string value = "{\"body\":\"红色\",\"rim\":\"#ffcc00\"}";
+    // Each value differs from the one it replaces: SQLite skips rewriting a
+    // row whose bytes do not change, which would time an empty commit.
+    std::string value = "{\"body\":\"红色\",\"rim\":\"#ffcc00\",\"n\":00000000}";
+    const std::size_t digits = value.size() - 9;
     int i = 0;
     for (auto _ : state) {
+        int n = i;
+        for (std::size_t d = 0; d < 8; ++d, n /= 10) value[digits + 7 - d] = static_cast<char>('0' + n % 10);
         b.store->setString(keys[i % kKeyCount], value);
         ++i;
     }
