@@ -1,0 +1,334 @@
+#pragma once
+// The one driving component of every car: set-up and tuning, inputs, drive
+// train, steering and aids, drift scoring, damage and sound.
+//
+// The class is declared whole here and implemented in one file per concern:
+//   Zavor_CarControllerV3.cpp         creation, enabling, tuning, frame and physics-step order,
+//                                     inputs, engine start and stop, righting
+//   Zavor_CarControllerV3_Engine.cpp  engine speed, clutch, gearbox, torque curves, turbo, nitrous,
+//                                     motor torque with traction control
+//   Zavor_CarControllerV3_Aids.cpp    steering lock, steer angle and counter-steer, brakes and ABS,
+//                                     anti-roll bars, steering and traction helpers, stability control
+//   Zavor_CarControllerV3_Drift.cpp   drift detection, scoring, banking, trigger hooks
+//   Zavor_CarControllerV3_Damage.cpp  sound emitters, engine loops, dents and repair, sparks,
+//                                     the collision hook
+//
+// Units: speeds km/h (body speed x 3.6), engine speed rev/min, torques N·m,
+// angles degrees unless named radians. All physics arithmetic is 32-bit float
+// in the order the game's rules write it, so tuning figures are reproducible.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/math/Curve.h"
+#include "engine/math/Quat.h"
+#include "engine/math/Vec.h"
+
+namespace eng {
+class RigidBody;
+class AudioSource;
+struct AudioClip;
+class ParticleSystem;
+class MeshFilter;
+}  // namespace eng
+
+class Zavor_WheelCollider;
+class Zavor_Camera;
+class Zavor_Settings;
+
+// Undamaged vertex positions of one deformable body mesh.
+struct originalMeshVerts {
+    std::vector<eng::Vec3> meshVerts;
+};
+
+class Zavor_CarControllerV3 : public eng::Component {
+public:
+    enum class WheelType { FWD = 0, RWD = 1, AWD = 2, BIASED = 3 };
+    enum class IndicatorsOn { Off = 0, Right = 1, Left = 2, All = 3 };
+
+    std::string typeName() const override { return "Zavor_CarControllerV3"; }
+
+    // ===== set-up, inputs and tuning ==========================================
+    bool sleepingRigid = false;   // at rest; the wheels skip their frame work while true
+    bool AIController = false;    // carries a computer driver: reads no player input
+    std::string carName;          // car id; names the car's data set in the player store
+    float massOfCar = 1500;       // kg, base mass before the weight stage
+    float turboPSI = 0;           // full turbo boost, from the turbo stage and pressure
+    float menu_maxTorque = 200;   // base engine torque before the engine stage
+    float menu_brakeTorque = 2500;  // N·m, base brake torque
+    float menu_maxEngineRPM = 7000;  // rev/min, base rev limit
+    float minEngineRPM = 1000;    // rev/min, idle speed
+    float brakeFR = 0.7f;         // 0..1, front share of the brake torque
+    float menu_maxSpeed = 220;    // km/h, base top speed
+    float menu_gearShiftingDelay = 0.35f;  // s, base gear-change time
+    bool useTurbo = false;
+    float maxEngineRPM = 0;       // rev/min, working rev limit
+    float brakeTorque = 0;        // N·m, working brake torque
+    float maxSpeed = 0;           // km/h, working top speed
+    float gearShiftingDelay = 0;  // s, working gear-change time
+
+    eng::GameObject* FrontLeftWheelTransform = nullptr;   // visible wheel models
+    eng::GameObject* FrontRightWheelTransform = nullptr;
+    eng::GameObject* RearLeftWheelTransform = nullptr;
+    eng::GameObject* RearRightWheelTransform = nullptr;
+    Zavor_WheelCollider* FrontLeftWheelCollider = nullptr;
+    Zavor_WheelCollider* FrontRightWheelCollider = nullptr;
+    Zavor_WheelCollider* RearLeftWheelCollider = nullptr;
+    Zavor_WheelCollider* RearRightWheelCollider = nullptr;
+    std::vector<Zavor_WheelCollider*> allWheelColliders;  // every wheel below the car, at creation
+    std::vector<eng::GameObject*> ExtraRearWheelsTransform;  // entry i belongs to ExtraRearWheelsCollider[i]
+    std::vector<Zavor_WheelCollider*> ExtraRearWheelsCollider;
+    bool applyEngineTorqueToExtraRearWheelColliders = true;
+    eng::GameObject* COM = nullptr;  // centre-of-mass marker
+    bool canControl = true;
+    float speed = 0;                 // km/h, refreshed every controllable physics step
+
+    float gasInput = 0;      // 0..1 raw throttle
+    float brakeInput = 0;    // 0..1 raw brake
+    float steerInput = 0;    // -1 (left) .. +1 (right), may exceed 1 from summed touch inputs
+    float clutchInput = 0;   // 0..1 clutch disengagement
+    float handbrakeInput = 0;  // 0..1
+    float boostInput = 1;    // nitrous request: 1 none, larger boosts (2.5 from the keyboard)
+    bool cutGas = false;     // rev limiter has cut the throttle
+    float idleInput = 0;     // idle throttle 0..1
+
+    eng::GameObject* chassis = nullptr;  // body that leans (Zavor_Chassis)
+    float chassisVerticalLean = 0;
+    float chassisHorizontalLean = 0;
+    bool lowBeamHeadLightsOn = false;
+    bool highBeamHeadLightsOn = false;
+    IndicatorsOn indicatorsOn = IndicatorsOn::Off;
+    float indicatorTimer = 0;    // s, blink clock
+    float frontCamber = 0;       // degrees, from the tuning
+    float rearCamber = 0;
+    float frontOffset = 0;       // car-local metres per side, + widens the track
+    float rearOffset = 0;
+
+    // ===== engine and gearbox ===================================================
+    WheelType _wheelTypeChoise = WheelType::RWD;
+    float biasedWheelTorque = 100;  // percent to each rear wheel in BIASED
+    bool engineRunning = false;
+    bool semiAutomaticGear = false;
+    std::vector<eng::KeyedCurve> engineTorqueCurve;  // per gear: torque factor over wheel speed km/h
+    std::vector<float> gearSpeed;                    // km/h per gear: shift points and rpm scale
+    float engineTorque = 0;          // full drive torque, from the stage loading
+    float engineInertia = 1;         // engine speed changes at most 100 x this rev/min per step
+    bool useRevLimiter = true;
+    bool useExhaustFlame = true;
+    float defMaxSpeed = 0;           // km/h, maxSpeed the torque curves were built for
+    int currentGear = 0;             // 0 = first gear; also 0 in reverse
+    int totalGears = 6;
+    bool changingGear = false;
+    int direction = 1;               // 1 forward, -1 reverse
+    bool autoGenerateGearCurves = true;
+    bool autoGenerateTargetSpeedsForChangingGear = true;
+    float engineRPM = 0;             // rev/min, smoothed (shown and heard)
+    float rawEngineRPM = 0;          // rev/min, unsmoothed
+    float turboBoost = 0;            // 0 .. turboPSI
+    float NoS = 100;                 // nitrous left, 0..100
+    bool useNOS = false;
+
+    // ===== steering, braking and aids ============================================
+    eng::GameObject* SteeringWheel = nullptr;  // cockpit steering-wheel model
+    float steerAngle = 40;                 // degrees, current steering lock
+    float highspeedsteerAngle = 15;        // degrees, lock at and above highspeedsteerAngleAtspeed
+    float highspeedsteerAngleAtspeed = 100;  // km/h
+    float antiRollFrontHorizontal = 5000;
+    float antiRollRearHorizontal = 5000;
+    float antiRollVertical = 5000;
+    eng::GameObject* velocityDirection = nullptr;  // steering-helper markers, made on its first step
+    eng::GameObject* steeringDirection = nullptr;
+    float velocityAngle = 0;               // degrees/s, yaw rate signed by the travel direction
+    bool ABS = true, TCS = true, ESP = true, steeringHelper = true, tractionHelper = true;
+    float ABSThreshold = 0.35f;
+    float TCSThreshold = 0.25f, TCSStrength = 1;
+    float ESPThreshold = 0.25f, ESPStrength = 0.5f;
+    float steerHelperLinearVelStrength = 0.1f;
+    float steerHelperAngularVelStrength = 0.1f;
+    float tractionHelperStrength = 0.1f;
+    bool ABSAct = false, TCSAct = false, ESPAct = false;
+    bool overSteering = false, underSteering = false;
+    float caliperRotationAngle = 0;        // degrees, steer angle last given to the front wheels
+    bool applyCounterSteering = true;
+    float frontSlip = 0, rearSlip = 0;     // summed sideways slip of each axle
+
+    // ===== drift scoring ==============================================================
+    float driftAngle = 0;        // 0.75 x rear-right sideways slip while drifting, else 0
+    bool driftingNow = false;
+    float DriftPoints = 0;       // points of the drift in progress, not yet banked
+    std::string ComboText;       // "Ready For Combo!", "X" + multiplier, or ""
+    int walltapQ = 1;            // 20 while wall-tapping, else 1
+    float TotalPoints = 0;       // banked points since the car was created
+
+    // ===== damage, effects and sound ==================================================
+    eng::AudioSource* engineStartSound = nullptr;
+    std::shared_ptr<eng::AudioClip> engineStartClip;
+    eng::AudioSource* engineSoundOn = nullptr;
+    std::shared_ptr<eng::AudioClip> engineClipOn;
+    eng::AudioSource* engineSoundOff = nullptr;
+    std::shared_ptr<eng::AudioClip> engineClipOff;
+    eng::AudioSource* engineSoundIdle = nullptr;
+    std::shared_ptr<eng::AudioClip> engineClipIdle;
+    eng::AudioSource* gearShiftingSound = nullptr;
+    eng::AudioSource* crashSound = nullptr;
+    eng::AudioSource* reversingSound = nullptr;
+    eng::AudioSource* windSound = nullptr;
+    eng::AudioSource* brakeSound = nullptr;
+    eng::AudioSource* NOSSound = nullptr;
+    eng::AudioSource* turboSound = nullptr;
+    eng::AudioSource* blowSound = nullptr;
+    float minEngineSoundPitch = 0.75f, maxEngineSoundPitch = 1.75f;   // pitch over 0..10000 rev/min
+    float minEngineSoundVolume = 0.05f, maxEngineSoundVolume = 0.85f;
+    bool useDamage = true;
+    std::vector<eng::MeshFilter*> deformableMeshFilters;  // body meshes that can dent
+    std::vector<originalMeshVerts> originalMeshData;
+    float randomizeVertices = 1;
+    float damageRadius = 0.5f;                    // mesh units
+    float minimumVertDistanceForDamagedMesh = 0.002f;
+    bool repaired = true;
+    float maximumDamage = 0.5f;                   // <= 0: no limit
+    float minimumCollisionForce = 3;              // m/s relative speed
+    float maximumTapForce = 10;                   // m/s: harder hits bank the drift
+    float damageMultiplier = 1;
+    int maximumContactSparkle = 5;
+    std::vector<eng::ParticleSystem*> contactSparkeList;
+    eng::GameObject* allContactParticles = nullptr;  // "All Contact Particles" holder
+    bool repairNow = false;
+    eng::Vec3 localVector{};
+    eng::Quat rot{};
+
+    // ===== hooks =========================================================================
+    void onCreated() override;
+    void onEnabled() override;
+    void onDisabled() override;
+    void onFrame() override;
+    void onPhysicsStep() override;
+    void onCollisionBegun(const eng::Collision& collision) override;
+    void onTriggerEntered(eng::Collider& other) override;
+    void onTriggerLeft(eng::Collider& other) override;
+
+    // ===== operations ======================================================================
+    // set-up and inputs
+    void TuningStageLoad();
+    void KillOrStartEngine();
+    eng::Routine StartEngine();
+    void Inputs();
+    void ResetCar();
+    void helperQUpdate();
+    float _gasInput() const;
+    void _gasInput(float value) { gasInput = value; }
+    float _brakeInput() const;
+    void _brakeInput(float value) { brakeInput = value; }
+    float _boostInput() const;
+    void _boostInput(float value) { boostInput = value; }
+    Zavor_Settings& ZavorSettings() const;
+    bool automaticGear() const;
+    bool runEngineAtAwake() const;
+    bool autoReverse() const;
+    eng::RigidBody* rigidBody() const { return rigid; }
+    float resetTimeSeconds() const { return resetTime; }
+
+    // engine and gearbox
+    void Engine();
+    void TorqueCurve();
+    void Clutch();
+    void GearBox();
+    void Turbo();
+    void RevLimiter();
+    void NOS();
+    void ApplyMotorTorque(Zavor_WheelCollider& wheel, float torque);
+    bool OverTorque() const;
+    void GearUp();
+    void GearDown();
+    eng::Routine ChangingGear(int gear);
+    void startChangingGear(int gear);  // starts the ChangingGear routine under its name
+
+    // steering, braking and aids
+    void SteeringLock();          // engine step 2: lock and steering-wheel model
+    void ApplySteering(Zavor_WheelCollider& wheel);
+    void Braking();
+    void ApplyBrakeTorque(Zavor_WheelCollider& wheel, float brake);
+    void AntiRollBars();
+    void SteerHelper();
+    void TractionHelper();
+    void ESPCheck(float frontSlipUnused, float rearSlipUnused);
+
+    // drift scoring
+    void DriftVariables();
+    void DriftFunc();
+    void DriftCollision();
+
+    // damage, effects and sound
+    void SoundsInitialize();
+    void Sounds();
+    void ApplyEngineSound(float input);
+    void DamageInit();
+    void LoadOriginalMeshData();
+    void Damage();
+    void DeformMesh(eng::MeshFilter& mesh, const originalMeshVerts& originalMesh, const eng::Collision& collision,
+                    float cos, eng::GameObject& meshTransform, eng::Quat rot);
+    void CollisionParticles(eng::Vec3 contactPoint);
+
+    // clips of the vehicle settings, read through the controller (may be empty)
+    const std::vector<std::shared_ptr<eng::AudioClip>>& gearShiftingClips() const;
+    const std::vector<std::shared_ptr<eng::AudioClip>>& crashClips() const;
+    std::shared_ptr<eng::AudioClip> reversingClip() const;
+    std::shared_ptr<eng::AudioClip> windClip() const;
+    std::shared_ptr<eng::AudioClip> brakeClip() const;
+    std::shared_ptr<eng::AudioClip> NOSClip() const;
+    std::shared_ptr<eng::AudioClip> turboClip() const;
+
+    // Test access to private working state (read-only views).
+    float fuel() const { return fuelInput; }
+    bool isEngineStarting() const { return engineStarting; }
+    int comboCountValue() const { return comboCount; }
+    float pointsToNextComboValue() const { return pointsToNextCombo; }
+    int continueDriftTimeValue() const { return continueDriftTime; }
+    int multValue() const { return MULT; }
+    float helperQValue() const { return helperQ; }
+    float orgSteerAngleValue() const { return orgSteerAngle; }
+    bool walltappingNow() const { return walltapping; }
+    float walltappingTimeValue() const { return walltappingTime; }
+    // For arithmetic tests of the scoring rules.
+    void setDriftState(int combo, float quota, float prevAngle, int counter) {
+        comboCount = combo; pointsToNextCombo = quota; prevDriftAngle = prevAngle; driftCounter = counter;
+    }
+    void setMult(int mult) { MULT = mult; }
+
+private:
+    // set-up
+    void applyBehaviorPresets();
+    void connectRaceControls();
+    eng::RigidBody* rigid = nullptr;
+    float resetTime = 0;          // s on the side or roof
+    float fuelInput = 0;          // 1 while the engine runs
+    bool engineStarting = false;
+    eng::Ref<Zavor_Camera> carCamera;
+    float helperQ = 1;            // 0..1 helper scale by speed
+    float orgSteerAngle = 0;      // degrees, the template's lock captured at creation
+
+    // engine and gearbox
+    bool canGoReverseNow = false;
+    bool firstBlow = true;
+    float NoSConsumption = 25;    // per second of boost
+    float NoSRegenerateTime = 10;  // s since nitrous was last used
+
+    // steering helper
+    float oldRotation = 0;        // degrees, heading at the last helper step
+    float angle = 0;              // radians, slip angle between heading and travel
+    float angularVelo = 0;        // rad/s, yaw rate
+
+    // drift scoring
+    int continueDriftTime = 0;    // physics steps of grace left
+    int changeTimer = 60;         // grace length in physics steps
+    float prevDriftAngle = 0;
+    int comboCount = 1;
+    float pointsToNextCombo = 50;
+    int driftCounter = 0;
+    bool walltapping = false;
+    float walltappingTime = 0;    // s
+    int MULT = 1;
+};

@@ -1,0 +1,93 @@
+#pragma once
+// The game's tyre model on top of the engine's wheel physics: behaviour
+// friction curves, ground-material frictions, the drift friction model,
+// camber, track offset, wheel model placement and spin, skid marks,
+// ground particles and the skid sound.
+#include <memory>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/math/Vec.h"
+#include "engine/physics/WheelPhysics.h"
+
+namespace eng {
+class RigidBody;
+class AudioSource;
+struct AudioClip;
+class ParticleSystem;
+}  // namespace eng
+
+class Zavor_CarControllerV3;
+class Zavor_Skidmarks;
+
+class Zavor_WheelCollider : public eng::Component {
+public:
+    std::string typeName() const override { return "Zavor_WheelCollider"; }
+
+    eng::GameObject* wheelModel = nullptr;   // visible wheel mesh driven by this wheel (set by the controller)
+    float steerAngle = 0;        // degrees, physics wheel steer angle as of the last physics step
+    bool isGrounded = false;     // touched ground at the last physics step
+    float totalSlip = 0;         // sideways + half the forward slip, every sixth physics step
+    float rpm = 0;               // rev/min, physics wheel rpm as of the last physics step
+    float wheelRPMToSpeed = 0;   // wheel surface speed figure read by the drive train
+    float startSlipValue = 0.2f;  // slip above which skid sound, marks and particles start
+    int lastSkidmark = -1;       // last skid-mark section laid; -1 starts a new strip
+    float wheelSlipAmountSideways = 0;
+    float wheelSlipAmountForward = 0;
+    eng::FrictionCurve forwardFrictionCurve;   // the curves this component maintains
+    eng::FrictionCurve sidewaysFrictionCurve;
+    float tractionHelpedSidewaysStiffness = 1.0f;  // written by the controller's traction helper
+    float minForwardStiffness = 0.8f;    // upper bound of the forward asymptote value in Drift
+    float maxForwardStiffness = 1.0f;    // upper bound of the forward extremum value in Drift
+    float minSidewaysStiffness = 0.02f;  // upper bound of the sideways asymptote value in Drift
+    float maxSidewaysStiffness = 0.99f;  // upper bound of the sideways extremum value in Drift
+
+    void onCreated() override;
+    void onStarted() override;
+    void onFrame() override;
+    void onPhysicsStep() override;
+
+    // The physics wheel on this object (looked up on first use, then cached).
+    eng::WheelPhysics* wheelCollider();
+    static eng::FrictionCurve SetFrictionCurves(eng::FrictionCurve curve, float extremumSlip, float extremumValue,
+                                                float asymptoteSlip, float asymptoteValue);
+    void WheelAlign();
+    void WheelCamber();
+    void SkidMarks();
+    void Frictions();
+    void Drift(float forwardSlip);
+    void Audio();
+    bool isSkidding() const;
+    void startWheelPosition();
+    void Offset(float inputOffset);
+
+    // Readable state for tests and the controller.
+    float camberValue() const { return camber; }
+    eng::Vec3 startPositionValue() const { return startPosition; }
+    int counterSkidsValue() const { return counterSkids; }
+    eng::AudioSource* skidAudioSource() const { return audioSource; }
+    const std::vector<eng::ParticleSystem*>& wheelParticles() const { return allWheelParticles; }
+    Zavor_CarControllerV3* controller() const { return carController; }
+    float orgForwardStiffnessValue() const { return orgForwardStiffness; }
+    float orgSidewaysStiffnessValue() const { return orgSidewaysStiffness; }
+
+private:
+    bool isFrontWheel() const;
+    void applyGroundEntry(int index);
+
+    Zavor_CarControllerV3* carController = nullptr;
+    eng::RigidBody* rigid = nullptr;
+    eng::WheelPhysics* _wheelCollider = nullptr;
+    std::vector<Zavor_WheelCollider*> allWheelColliders;  // the car's other wheels
+    float wheelRotation = 0;    // degrees, accumulated spin (no wrapping)
+    float camber = 0;           // degrees, copied from the controller every physics step
+    Zavor_Skidmarks* skidmarks = nullptr;
+    float orgSidewaysStiffness = 1;
+    float orgForwardStiffness = 1;
+    eng::AudioSource* audioSource = nullptr;
+    std::shared_ptr<eng::AudioClip> audioClip;
+    std::vector<eng::ParticleSystem*> allWheelParticles;
+    eng::ParticleSystem* emission = nullptr;  // particle system currently switched
+    eng::Vec3 startPosition{};  // local position before any track offset
+    int counterSkids = 0;
+};
