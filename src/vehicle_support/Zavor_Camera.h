@@ -1,0 +1,44 @@
+#pragma once
+// The race chase camera: follows the car in `playerCar` smoothly. Modes in
+// turn: TPS (behind and above), FPS (driver's eye), WHEEL (beside the front
+// wheel), FIXED (a post by the track that watches the car). A collision
+// passed to Collision() shakes it briefly.
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/math/Vec.h"
+
+namespace eng {
+struct Collision;
+}
+
+class Zavor_Camera : public eng::Component {
+public:
+    enum class CameraMode { TPS = 0, FPS = 1, WHEEL = 2, FIXED = 3 };
+    std::string typeName() const override { return "Zavor_Camera"; }
+
+    eng::Ref<eng::GameObject> playerCar;  // the followed car
+    CameraMode cameraMode = CameraMode::TPS;
+    float TPSDistance = 6.0f;   // m behind the car
+    float TPSHeight = 2.0f;     // m above the car
+    float TPSHeightDamping = 10;  // 1/s
+    float TPSRotationDamping = 5;  // 1/s, heading follow rate
+    float TPSMinimumFOV = 55, TPSMaximumFOV = 70;  // degrees, widening with speed
+    float shakeDuration = 0.35f;  // s
+
+    void onLateFrame() override;
+    void ChangeCamera();
+    void Collision(const eng::Collision& collision);
+    void SetPlayerCar(eng::GameObject* car);
+    float shakeRemaining() const { return shakeTime_; }
+
+private:
+    void followTPS(float dt);
+    void followFPS();
+    void followWheel();
+    void followFixed(float dt);
+    float shakeTime_ = 0;      // s left of the current shake
+    float shakeStrength_ = 0;  // m
+    eng::Vec3 fixedPost_{};
+    bool fixedPlaced_ = false;
+    float heading_ = 0;        // degrees, smoothed car heading for TPS
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Leans the car body with the controller's two lean factors: pitch under
+// acceleration and braking, roll in corners. The body object is the chassis
+// marker of the car; it leans about its own rest pose.
+#include "engine/core/GameObject.h"
+#include "engine/math/Quat.h"
+
+class Zavor_CarControllerV3;
+
+class Zavor_Chassis : public eng::Component {
+public:
+    std::string typeName() const override { return "Zavor_Chassis"; }
+    float maxPitch = 2.5f;  // degrees at full lean factor
+    float maxRoll = 3.5f;   // degrees at full lean factor
+    float response = 6;     // 1/s, how fast the body follows
+
+    void onCreated() override;
+    void onLateFrame() override;
+
+private:
+    Zavor_CarControllerV3* controller_ = nullptr;
+    eng::Quat restRotation_{};
+    float pitch_ = 0, roll_ = 0;  // degrees, current lean
+};

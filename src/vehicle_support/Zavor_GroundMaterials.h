@@ -1,0 +1,40 @@
+#pragma once
+// Ground-material table: per surface material, the tyre stiffness, the slip
+// above which ground particles fly, the wheel damping, the particles and the
+// skid sound. Entry 0 is the default ground (asphalt); the table holds at
+// least one entry. One process-wide instance, loaded once from
+// "ZavorAssets/Zavor_GroundMaterials".
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace eng {
+struct SurfaceMaterial;
+struct AudioClip;
+}  // namespace eng
+
+struct GroundMaterialFrictions {
+    std::shared_ptr<eng::SurfaceMaterial> groundMaterial;  // matched by identity
+    float forwardStiffness = 1;
+    float sidewaysStiffness = 1;
+    float slip = 0.25f;       // slip above which the ground particles emit
+    float damp = 1;           // wheel damping rate on this ground
+    eng::Template groundParticles;  // particle template, one per wheel
+    std::shared_ptr<eng::AudioClip> groundSound;  // skid sound on this ground
+};
+
+struct Zavor_GroundMaterials {
+    static constexpr const char* kAssetPath = "ZavorAssets/Zavor_GroundMaterials";
+
+    std::vector<GroundMaterialFrictions> frictions;
+    bool useTerrainSplatMapForGroundFrictions = false;
+    std::shared_ptr<eng::SurfaceMaterial> terrainPhysicMaterial;
+    std::vector<int> terrainSplatMapIndex;  // entry index per terrain texture layer
+
+    // The table of the running game, loaded from the current engine's assets
+    // on first use and kept.
+    static Zavor_GroundMaterials& Instance();
+    static void resetForTests();
+};

@@ -1,0 +1,43 @@
+#pragma once
+// Skid marks: strips of quads in one mesh, in a fixed-size ring of sections,
+// so the cost stays flat however long the race. Each wheel keeps the index of
+// the last section it laid and passes it back to continue its strip.
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/math/Vec.h"
+
+namespace eng {
+class Mesh;
+}
+
+class Zavor_Skidmarks : public eng::Component {
+public:
+    std::string typeName() const override { return "Zavor_Skidmarks"; }
+
+    int maxMarks = 2048;        // sections in the ring
+    float markWidth = 0.28f;    // m, strip width
+    float groundOffset = 0.02f;  // m, lift above the ground against z-fighting
+    float minDistance = 0.1f;   // m, a shorter step does not add a section
+
+    void onCreated() override;
+    // Adds one section at `position` on ground with `normal`; `intensity` 0..1
+    // sets its darkness. `lastIndex` -1 starts a new strip, else continues the
+    // strip from that section. Returns the index of the section added (or
+    // `lastIndex` when the step was too short to add one).
+    int AddSkidMark(eng::Vec3 position, eng::Vec3 normal, float intensity, int lastIndex);
+
+    int sectionCount() const { return count_; }
+    eng::Mesh* mesh() const { return mesh_.get(); }
+
+private:
+    struct Section {
+        eng::Vec3 position, normal, posl, posr;
+        float intensity = 0;
+        int lastIndex = -1;
+    };
+    std::vector<Section> sections_;
+    int next_ = 0;    // ring position of the next section
+    int count_ = 0;   // sections laid so far (capped at maxMarks)
+    std::shared_ptr<eng::Mesh> mesh_;
+};
