@@ -322,6 +322,7 @@ private:
     float angularVelo = 0;        // rad/s, yaw rate
 
     // drift scoring
+    void bankDrift();             // pays and totals the drift in progress, restarts the combo from MULT
     int continueDriftTime = 0;    // physics steps of grace left
     int changeTimer = 60;         // grace length in physics steps
     float prevDriftAngle = 0;
