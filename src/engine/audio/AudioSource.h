@@ -1,0 +1,102 @@
+#pragma once
+// Positional sound emitter on a scene object, the high-pass filter that may
+// sit next to it, and the listener.
+//
+// Play position advances with game time scaled by pitch (AudioSystem, frame
+// end), so a paused race (time scale near 0) holds every sound where it is and
+// a clip at pitch 0.5 lasts twice as long.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/audio/AudioClip.h"
+
+namespace eng {
+
+class AudioSystem;
+
+class AudioSource : public Component {
+public:
+    std::string typeName() const override { return "AudioSource"; }
+
+    // --- settings ------------------------------------------------------------------
+    bool loop = false;
+    bool playOnAwake = true;     // starts playing each time it becomes enabled (with a clip)
+    bool mute = false;
+    float spatialBlend = 1;      // 0 flat (2D) .. 1 fully positional (3D)
+    float minDistance = 1;       // m: full volume up to here
+    float maxDistance = 500;     // m: attenuation stops falling beyond here
+    // A one-shot emitter: once a non-looping clip has played to its end the
+    // emitter's object is destroyed (at the end of that frame).
+    bool destroyWhenFinished = false;
+
+    const std::shared_ptr<AudioClip>& clip() const { return clip_; }
+    // A different clip stops the emitter and rewinds it, as a new sound would.
+    void setClip(std::shared_ptr<AudioClip> clip);
+
+    float volume() const { return volume_; }
+    void setVolume(float v);     // clamped to 0..1
+    float pitch() const { return pitch_; }
+    void setPitch(float p);      // clamped to -3..3; negative plays backwards
+
+    // --- playback ------------------------------------------------------------------
+    // Starts the clip from the beginning (from the end at negative pitch).
+    // Without a clip nothing plays.
+    void play();
+    void stop();                 // stops and rewinds
+    void pause();
+    void unPause();
+    bool isPlaying() const { return playing_ && !paused_; }
+    bool isPaused() const { return paused_; }
+    // Play position, s of clip time (0..clip length).
+    float time() const { return static_cast<float>(position_); }
+    void setTime(float seconds);  // clamped to the clip
+    // Plays `clip` once over whatever the emitter plays, at volume x `volumeScale`.
+    void playOneShot(std::shared_ptr<AudioClip> clip, float volumeScale = 1);
+    int oneShotCount() const { return static_cast<int>(oneShots_.size()); }
+
+    // Number of times play() started the clip (tests, debugging).
+    int playCount() const { return playCount_; }
+
+    void onCreated() override;
+    void onEnabled() override;
+    void onDisabled() override;
+
+private:
+    friend class AudioSystem;
+    struct OneShot {
+        std::shared_ptr<AudioClip> clip;
+        float volumeScale;
+        double position;
+    };
+    // Advances by `gameSeconds`; returns true when a one-shot emitter is done.
+    bool advance(double gameSeconds);
+
+    std::shared_ptr<AudioClip> clip_;
+    float volume_ = 1;
+    float pitch_ = 1;
+    bool playing_ = false;
+    bool paused_ = false;
+    bool finished_ = false;   // played to the end at least once since the last play()
+    double position_ = 0;     // s of clip time
+    int playCount_ = 0;
+    std::vector<OneShot> oneShots_;
+};
+
+// Cuts frequencies below the cutoff of the emitter on the same object.
+class HighPassFilter : public Component {
+public:
+    std::string typeName() const override { return "HighPassFilter"; }
+    float cutoffFrequency = 5000;  // Hz, 10..22000
+    float resonanceQ = 1;          // 1..10: sharpness of the knee
+};
+
+// The ears of the scene: sits on the active camera. The first enabled one in
+// the scene is used; without one every sound is heard as if at the listener.
+class AudioListener : public Component {
+public:
+    std::string typeName() const override { return "AudioListener"; }
+};
+
+}  // namespace eng

@@ -1,0 +1,50 @@
+#pragma once
+// The sound service (order 200): advances every playing emitter with game
+// time at its pitch, removes finished one-shot emitters, and hands the
+// voices to the backend.
+#include <memory>
+#include <vector>
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Ref.h"
+
+namespace eng {
+
+class AudioSystem : public EngineSystem {
+public:
+    static constexpr int kOrder = 200;
+
+    AudioSystem();
+    ~AudioSystem() override;
+    const char* systemName() const override { return "audio"; }
+    void onFrameEnd(Engine& engine) override;
+
+    // The audio system of `engine`, made (with the null backend) on first use.
+    static AudioSystem& of(Engine& engine);
+
+    void setBackend(std::unique_ptr<AudioBackend> backend);
+    AudioBackend& backend() const { return *backend_; }
+    // The null backend when that is the one in use, else nullptr.
+    NullAudioBackend* nullBackend() const { return dynamic_cast<NullAudioBackend*>(backend_.get()); }
+
+    // Emitters known to the service (created ones, not yet destroyed).
+    std::vector<AudioSource*> sources() const;
+    AudioListener* listener() const;
+    // What the emitter sounds like at the listener now: volume x master
+    // volume x distance attenuation, 0..1. Attenuation is minDistance /
+    // distance beyond minDistance, held at its maxDistance value beyond that,
+    // blended with 1 by (1 - spatialBlend).
+    float gainAtListener(const AudioSource& source) const;
+
+    void registerSource(AudioSource& source);
+
+private:
+    AudioFrame buildFrame() const;
+    std::vector<Ref<AudioSource>> sources_;
+    std::unique_ptr<AudioBackend> backend_;
+    Engine* engine_ = nullptr;
+};
+
+}  // namespace eng

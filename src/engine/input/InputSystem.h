@@ -1,0 +1,94 @@
+#pragma once
+// The input service: once per frame (frame begin, order 0) it polls its
+// InputSource and derives what the game reads through eng::Input.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSource.h"
+
+namespace eng {
+
+// A keyboard axis: two key sets pulling towards -1 and +1.
+struct KeyAxis {
+    std::string name;
+    std::vector<std::string> negativeKeys;
+    std::vector<std::string> positiveKeys;
+    float sensitivity = 3;  // 1/s: rise towards a held direction
+    float gravity = 3;      // 1/s: fall back to 0 when released
+    bool snap = true;       // jump to 0 first when the held direction is opposite the value
+};
+
+class InputSystem : public EngineSystem {
+public:
+    static constexpr int kOrder = 0;
+    static constexpr float kMouseAxisPerPixel = 0.1f;
+    static constexpr float kScrollAxisPerNotch = 0.1f;
+
+    InputSystem();
+    ~InputSystem() override;
+    const char* systemName() const override { return "input"; }
+    void onFrameBegin(Engine& engine) override;
+
+    // The input system of `engine`, made (with the idle source) on first use.
+    static InputSystem& of(Engine& engine);
+
+    // Replaces the device backend; the held state carries over.
+    void setSource(std::unique_ptr<InputSource> source);
+    InputSource& source() const { return *source_; }
+    template <class S, class... Args> S& emplaceSource(Args&&... args) {
+        auto owned = std::make_unique<S>(std::forward<Args>(args)...);
+        S& ref = *owned;
+        setSource(std::move(owned));
+        return ref;
+    }
+
+    // Adds or replaces a keyboard axis.
+    void defineAxis(KeyAxis axis);
+
+    // --- this frame's state (what eng::Input forwards to) -----------------------
+    float axis(std::string_view name) const;
+    float axisRaw(std::string_view name) const;
+    bool key(std::string_view name) const;
+    bool keyDown(std::string_view name) const;
+    bool keyUp(std::string_view name) const;
+    const std::vector<Touch>& touches() const { return touches_; }
+    Vec3 acceleration() const { return raw_.acceleration; }
+    bool mouseButton(int button) const;
+    bool mouseButtonDown(int button) const;
+    bool mouseButtonUp(int button) const;
+    Vec2 mousePosition() const { return raw_.mousePosition; }
+    Vec2 mouseDelta() const { return raw_.mouseDelta; }
+    int screenWidth() const { return raw_.screenWidth; }
+    int screenHeight() const { return raw_.screenHeight; }
+    const RawInput& raw() const { return raw_; }
+
+    // True for names the keyboard backends know ("a", "left shift", "f11", ...).
+    static bool isKnownKey(std::string_view name);
+
+private:
+    struct AxisState {
+        KeyAxis def;
+        float value = 0;  // smoothed
+        float raw = 0;    // -1, 0, 1
+    };
+    void updateKeys(const std::set<std::string, std::less<>>& before);
+    void updateTouches(const std::vector<RawTouch>& before);
+    void updateAxes(float realSeconds);
+    void checkKey(std::string_view name) const;
+
+    std::unique_ptr<InputSource> source_;
+    RawInput raw_;
+    std::set<std::string, std::less<>> keysDown_;
+    std::set<std::string, std::less<>> keysUp_;
+    std::array<bool, 3> mouseBefore_{};
+    std::vector<Touch> touches_;
+    std::map<int, bool> pendingEnd_;  // fingers that began and ended within one poll
+    std::map<std::string, AxisState, std::less<>> axes_;
+};
+
+}  // namespace eng

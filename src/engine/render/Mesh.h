@@ -1,0 +1,75 @@
+#pragma once
+// A triangle mesh: vertices, normals, texture coordinates and triangle
+// indices in the mesh's own frame, with its bounds. Body meshes dent by
+// rewriting their vertices; skid marks rebuild theirs every few frames.
+//
+// Every change goes through a setter or a recalculation, each of which bumps
+// version(), so the drawing backend re-uploads exactly the meshes that changed.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/Vec.h"
+
+namespace eng {
+
+// Axis-aligned box.
+struct Bounds {
+    Vec3 center;
+    Vec3 size;  // full edge lengths, >= 0
+
+    Bounds() = default;
+    Bounds(Vec3 center, Vec3 size) : center(center), size(size) {}
+    Vec3 extents() const { return size * 0.5f; }
+    Vec3 min() const { return center - extents(); }
+    Vec3 max() const { return center + extents(); }
+    void setMinMax(Vec3 lo, Vec3 hi) { center = (lo + hi) * 0.5f; size = hi - lo; }
+    void encapsulate(Vec3 p) { setMinMax(componentMin(min(), p), componentMax(max(), p)); }
+    bool contains(Vec3 p) const {
+        const Vec3 lo = min(), hi = max();
+        return p.x >= lo.x && p.y >= lo.y && p.z >= lo.z && p.x <= hi.x && p.y <= hi.y && p.z <= hi.z;
+    }
+};
+
+class Mesh {
+public:
+    Mesh() = default;
+    explicit Mesh(std::string name) : name(std::move(name)) {}
+
+    std::string name;
+
+    const std::vector<Vec3>& vertices() const { return vertices_; }
+    const std::vector<Vec3>& normals() const { return normals_; }
+    const std::vector<Vec2>& uv() const { return uv_; }
+    const std::vector<int>& triangles() const { return triangles_; }
+    int vertexCount() const { return static_cast<int>(vertices_.size()); }
+
+    // Replacing the vertices keeps normals and uv only when the count is unchanged.
+    void setVertices(std::vector<Vec3> vertices);
+    // Throws std::invalid_argument unless there is one normal / uv per vertex.
+    void setNormals(std::vector<Vec3> normals);
+    void setUv(std::vector<Vec2> uv);
+    // Three indices per triangle, clockwise seen from the front. Throws
+    // std::invalid_argument for a count not a multiple of 3 or an index
+    // outside the vertex list (set the vertices first).
+    void setTriangles(std::vector<int> triangles);
+    void clear();
+
+    // Area-weighted vertex normals from the triangles (a vertex in no triangle gets up).
+    void recalculateNormals();
+    void recalculateBounds();
+    const Bounds& bounds() const { return bounds_; }
+
+    long version() const { return version_; }
+    void markChanged() { ++version_; }
+
+private:
+    std::vector<Vec3> vertices_;
+    std::vector<Vec3> normals_;
+    std::vector<Vec2> uv_;
+    std::vector<int> triangles_;
+    Bounds bounds_;
+    long version_ = 0;
+};
+
+}  // namespace eng

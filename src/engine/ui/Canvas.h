@@ -1,0 +1,39 @@
+#pragma once
+// Root of a screen-space user interface: it covers the whole screen, and the
+// UIRects below it lay out inside it. Canvases with a higher sortingOrder are
+// drawn and hit-tested on top of lower ones.
+#include "engine/core/Component.h"
+#include "engine/ui/Rect.h"
+
+namespace eng {
+
+class Canvas : public Component {
+public:
+    std::string typeName() const override { return "Canvas"; }
+    int sortingOrder = 0;
+    // Pixels per layout unit below this canvas (1: layout in screen pixels).
+    float scaleFactor = 1;
+
+    // The whole screen, px.
+    Rect screenRect() const;
+    // The outermost enabled canvas above (or on) `object`; nullptr when none.
+    static Canvas* rootOf(const GameObject& object);
+};
+
+// Fades and locks a whole subtree of widgets. Nested groups multiply their
+// alpha and all must allow interaction, unless a group ignores its parents.
+class CanvasGroup : public Component {
+public:
+    std::string typeName() const override { return "CanvasGroup"; }
+    float alpha = 1;              // 0..1
+    bool interactable = true;     // widgets below accept input
+    bool blocksRaycasts = true;   // widgets below can be hit by the pointer at all
+    bool ignoreParentGroups = false;
+
+    // Combined values for `object` over every enabled group on it and above.
+    static float alphaFor(const GameObject& object);
+    static bool interactableFor(const GameObject& object);
+    static bool blocksRaycastsFor(const GameObject& object);
+};
+
+}  // namespace eng
