@@ -55,6 +55,20 @@ public:
     void setTriangles(std::vector<int> triangles);
     void clear();
 
+    // In-place rewrite of one vertex (position, normal, uv) of a mesh whose
+    // lists already hold `index`; the counts never change. Meshes that move a
+    // few vertices at a time (skid marks) use this instead of replacing whole
+    // lists, and call markChanged() once when their edit is done.
+    void writeVertex(int index, Vec3 position, Vec3 normal, Vec2 uv) {
+        const auto i = static_cast<std::size_t>(index);
+        vertices_.at(i) = position;
+        normals_.at(i) = normal;
+        uv_.at(i) = uv;
+    }
+    // Bounds kept by the caller (grown as it writes) instead of recalculated
+    // over every vertex.
+    void setBounds(const Bounds& bounds) { bounds_ = bounds; }
+
     // Area-weighted vertex normals from the triangles (a vertex in no triangle gets up).
     void recalculateNormals();
     void recalculateBounds();
