@@ -1,0 +1,125 @@
+#pragma once
+// Collision shapes on scene objects.
+//
+// Every enabled collider on an active object takes part in the physics world
+// from the next physics step (or the next query) on, so fields set right after
+// addComponent are the ones that count. A collider belongs to the nearest
+// RigidBody on its own object or a parent: all solid colliders below one rigid
+// body form that body's compound shape. Colliders without a rigid body are
+// static. Triggers never push anything; they report overlaps through the
+// trigger hooks (onTriggerEntered / onTriggerLeft).
+//
+// Shapes are sized in the collider object's local units and scaled by its
+// lossy scale when they are built. Changing a primitive's fields (center,
+// size, radius, ...) or a mesh's vertex count rebuilds it at the next step;
+// editing vertices of a mesh in place needs markShapeChanged().
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/math/Vec.h"
+#include "engine/physics/SurfaceMaterial.h"
+
+namespace eng {
+
+class RigidBody;
+class PhysicsWorld;
+
+namespace physics_detail {
+struct ColliderProxy;
+}
+
+// Axis-aligned box in world space, metres.
+struct Bounds {
+    Vec3 min;
+    Vec3 max;
+    Vec3 center() const { return (min + max) * 0.5f; }
+    Vec3 size() const { return max - min; }
+    Vec3 extents() const { return (max - min) * 0.5f; }
+    bool contains(Vec3 p) const {
+        return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y && p.z <= max.z;
+    }
+};
+
+enum class ColliderKind { Box, Sphere, Capsule, ConvexHull, Mesh };
+
+class Collider : public Component {
+public:
+    Collider();
+    ~Collider() override;
+
+    // A trigger reports overlaps and has no contact response.
+    bool isTrigger = false;
+    // Null: the world's default material (SurfaceMaterial's defaults).
+    SurfaceMaterialPtr material;
+
+    virtual ColliderKind kind() const = 0;
+
+    // The rigid body this collider moves with (nearest on this object or a
+    // parent), or null for a static collider.
+    RigidBody* attachedRigidbody() const;
+    // World-space bounding box of the built shape; before the collider was
+    // built (no physics step or query since it was added), the box of its
+    // object's position.
+    Bounds bounds() const;
+    // Rebuild the shape at the next step (after editing mesh data in place).
+    void markShapeChanged() { shapeChanged_ = true; }
+
+    void onEnabled() override;
+    void onDisabled() override;
+
+private:
+    friend class PhysicsWorld;
+    friend struct physics_detail::ColliderProxy;
+    physics_detail::ColliderProxy* proxy_ = nullptr;  // owned by the world
+    PhysicsWorld* world_ = nullptr;
+    bool shapeChanged_ = false;
+};
+
+// Box of `size` (metres, full edge lengths) centred at `center` (local).
+class BoxCollider : public Collider {
+public:
+    Vec3 center{};
+    Vec3 size{1, 1, 1};
+    ColliderKind kind() const override { return ColliderKind::Box; }
+};
+
+class SphereCollider : public Collider {
+public:
+    Vec3 center{};
+    float radius = 0.5f;  // m, > 0
+    ColliderKind kind() const override { return ColliderKind::Sphere; }
+};
+
+// Capsule along a local axis: direction 0 = x, 1 = y, 2 = z. height is the
+// full length including both caps (m); a height below 2 x radius is a sphere.
+class CapsuleCollider : public Collider {
+public:
+    Vec3 center{};
+    float radius = 0.5f;  // m, > 0
+    float height = 2.0f;  // m
+    int direction = 1;    // 0, 1 or 2
+    ColliderKind kind() const override { return ColliderKind::Capsule; }
+};
+
+// Convex hull of local points (for dynamic bodies of any shape).
+class ConvexHullCollider : public Collider {
+public:
+    std::vector<Vec3> points;
+    ColliderKind kind() const override { return ColliderKind::ConvexHull; }
+};
+
+// Static triangle mesh (ground, walls): vertices in local space and three
+// indices per triangle. Contacts with it are corrected at internal edges, so
+// a body sliding or rolling over the seam of two coplanar triangles does not
+// catch on it. A mesh collider under a rigid body is ignored with a logged
+// error: use box, sphere, capsule or convex hull colliders on moving bodies.
+class MeshCollider : public Collider {
+public:
+    std::vector<Vec3> vertices;
+    std::vector<std::uint32_t> indices;
+    ColliderKind kind() const override { return ColliderKind::Mesh; }
+};
+
+}  // namespace eng

@@ -1,0 +1,116 @@
+#pragma once
+// The physics world: rigid bodies, colliders and wheels of one engine, on
+// Bullet (an implementation detail of this folder).
+//
+// Order inside one physics step (Engine::physicsStep):
+//   1. every component's onPhysicsStep hook (the vehicle sets motor torque,
+//      brake torque and steer angle, adds its forces);
+//   2. onPhysicsAdvance: colliders and bodies added, removed, moved or
+//      changed since the last step are brought into the world; forces given
+//      through RigidBody::add* are applied; linear and angular drag; then for
+//      every body (in the order the bodies were enabled) its wheels (in the
+//      order they were enabled) cast their suspension rays and the tyre forces
+//      are solved and applied; then the world advances one fixed step with
+//      continuous collision for fast bodies; poses are written back to the
+//      transforms;
+//   3. onPhysicsEvents: collision-begun, trigger-entered and trigger-left
+//      hooks, in a stable order (the order the touching pairs first appeared).
+// No wall-clock time and no unordered iteration enter a step, so the same
+// scenario run twice gives bit-identical poses.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/math/Vec.h"
+
+namespace eng {
+
+class Collider;
+class RigidBody;
+class WheelPhysics;
+class GameObject;
+
+namespace physics_detail {
+struct WorldImpl;
+}
+
+struct RaycastHit {
+    Vec3 point;                       // world, m
+    Vec3 normal;                      // unit, world, of the surface hit
+    float distance = 0;               // m from the ray origin
+    Collider* collider = nullptr;
+    RigidBody* rigidbody = nullptr;   // the collider's rigid body, or null for static colliders
+    GameObject* gameObject() const;   // the collider's object (null without a hit)
+};
+
+struct QueryOptions {
+    std::uint32_t layerMask = 0xFFFFFFFFu;  // bit n: colliders on layer n are hit
+    bool hitTriggers = false;
+    // Skips this body and everything in its object's hierarchy (the car's
+    // own colliders, triggers and sub-bodies).
+    const RigidBody* ignoreBody = nullptr;
+};
+
+class PhysicsWorld : public EngineSystem {
+public:
+    static constexpr int kOrder = 100;
+    static constexpr int kLayerCount = 32;
+
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+
+    // The world of `engine`, made on first use.
+    static PhysicsWorld& of(Engine& engine);
+
+    const char* systemName() const override { return "PhysicsWorld"; }
+
+    Vec3 gravity() const { return gravity_; }  // m/s^2
+    void setGravity(Vec3 g);
+
+    // Layer collision matrix (symmetric); every pair collides by default.
+    // Raycasts ignore it and use their own layer mask.
+    void setLayersCollide(int a, int b, bool collide);
+    bool layersCollide(int a, int b) const;
+
+    // Closest hit along the ray within maxDistance (dir need not be unit).
+    bool raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit = nullptr, QueryOptions opts = {});
+    bool linecast(Vec3 from, Vec3 to, RaycastHit* hit = nullptr, QueryOptions opts = {});
+    // Every hit along the ray, nearest first.
+    std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 dir, float maxDistance, QueryOptions opts = {});
+
+    // Iterations of the tyre-force solver per step (more: stiffer holding of a
+    // parked car with many wheels; 8 holds four wheels to well below 1 mm/s).
+    int wheelSolverIterations = 8;
+
+    std::size_t bodyCount() const;
+    std::size_t colliderCount() const;
+    // Structural changes are picked up at the next step or query; this one
+    // forces a full re-scan (after re-parenting colliders under another body).
+    void markStructureChanged() { structureDirty_ = true; }
+
+    // EngineSystem
+    void onPhysicsAdvance(Engine& engine, float dt) override;
+    void onPhysicsEvents(Engine& engine) override;
+    void onObjectDestroyed(GameObject& object) override;
+
+private:
+    friend class RigidBody;
+    friend class Collider;
+    friend class WheelPhysics;
+    void addBody(RigidBody& body);
+    void removeBody(RigidBody& body);
+    void addCollider(Collider& collider);
+    void removeCollider(Collider& collider);
+    void addWheel(WheelPhysics& wheel);
+    void removeWheel(WheelPhysics& wheel);
+    void syncStructure();  // brings registrations and changed fields into Bullet
+
+    std::unique_ptr<physics_detail::WorldImpl> impl_;
+    Vec3 gravity_{0, -9.81f, 0};
+    std::uint32_t layerMatrix_[kLayerCount];
+    bool structureDirty_ = false;
+    bool layersDirty_ = false;
+};
+
+}  // namespace eng

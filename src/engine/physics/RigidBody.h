@@ -1,0 +1,136 @@
+#pragma once
+// A simulated body on a scene object.
+//
+// Units: metres, seconds, kilograms, radians for angular values; vectors are
+// world space unless a name says local or relative.
+//
+// The body and its object's transform agree after every physics step: the
+// world writes the body's pose to the transform after it advances, and a
+// transform moved by game code between steps (a teleport, a reset) moves the
+// body to it at the start of the next step, keeping the velocities.
+//
+// Forces, torques and velocity changes given through add* are gathered and act
+// at the next physics step (the world's advance after the physics-step hooks),
+// whatever mode they use. setVelocity / setAngularVelocity act at once.
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "engine/math/Quat.h"
+#include "engine/math/Vec.h"
+
+namespace eng {
+
+class PhysicsWorld;
+
+namespace physics_detail {
+struct BodyProxy;
+}
+
+enum class ForceMode {
+    Force,           // N (torque N m), scaled by mass (inertia) and the step length
+    Acceleration,    // m/s^2 (rad/s^2), independent of mass, scaled by the step length
+    Impulse,         // N s (N m s), scaled by mass (inertia)
+    VelocityChange,  // m/s (rad/s), independent of mass
+};
+
+class RigidBody : public Component {
+public:
+    RigidBody();
+    ~RigidBody() override;
+
+    // --- fields (read by the world at every step) ---------------------------
+    float mass = 1.0f;                 // kg, > 0
+    // Per second, applied every step as velocity *= max(0, 1 - drag x step).
+    float drag = 0.0f;                 // 1/s, >= 0
+    float angularDrag = 0.05f;         // 1/s, >= 0
+    float maxAngularVelocity = 7.0f;   // rad/s, > 0: angular speed is clamped to this
+    bool isKinematic = false;          // moved only by movePosition / moveRotation / the transform
+    bool useGravity = true;
+    bool freezeRotation = false;       // no rotation from forces or contacts
+    bool interpolation = false;        // drawing may blend between the last two poses (interpolatedPose)
+    // Linear (m/s) and angular (rad/s) speed below which the body may fall
+    // asleep after 2 s of rest; 0 keeps it awake.
+    float sleepThreshold = 0.05f;
+
+    // --- velocities -------------------------------------------------------------
+    Vec3 velocity() const;             // m/s, of the centre of mass
+    void setVelocity(Vec3 v);
+    Vec3 angularVelocity() const;      // rad/s, world axis, positive = clockwise looking along it
+    void setAngularVelocity(Vec3 w);
+
+    // --- mass distribution ----------------------------------------------------------
+    // Centre of mass in the object's local frame. Until set it follows the
+    // colliders (volume-weighted centre). Setting it at any step does not move
+    // the body: only the point the forces and rotations are taken about moves.
+    Vec3 centerOfMass() const;
+    void setCenterOfMass(Vec3 local);
+    void resetCenterOfMass();          // back to the colliders' centre
+    Vec3 worldCenterOfMass() const;
+    // Principal moments of inertia (kg m^2) about the local x, y, z axes
+    // through the colliders' centre, from the colliders at uniform density
+    // scaled to `mass`, unless set.
+    Vec3 inertiaTensor() const;
+    void setInertiaTensor(Vec3 diagonal);
+    void resetInertiaTensor();
+
+    // --- forces (act at the next step) ------------------------------------------
+    void addForce(Vec3 force, ForceMode mode = ForceMode::Force);
+    void addRelativeForce(Vec3 localForce, ForceMode mode = ForceMode::Force);
+    void addTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
+    void addRelativeTorque(Vec3 localTorque, ForceMode mode = ForceMode::Force);
+    void addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode = ForceMode::Force);
+
+    // Velocity of the body at a world point (m/s), or at a point in the
+    // object's local frame.
+    Vec3 getPointVelocity(Vec3 worldPoint) const;
+    Vec3 getRelativePointVelocity(Vec3 localPoint) const;
+
+    // --- sleeping ---------------------------------------------------------------------
+    bool isSleeping() const;
+    void sleep();
+    void wakeUp();
+
+    // --- pose -----------------------------------------------------------------------
+    Vec3 position() const;             // the object's world position
+    Quat rotation() const;
+    // Kinematic bodies: the pose to reach at the next step (the world derives
+    // the velocity that pushes dynamic bodies out of the way). On a dynamic
+    // body these teleport it at the next step.
+    void movePosition(Vec3 position);
+    void moveRotation(Quat rotation);
+    // Pose for drawing between the last two steps (alpha 0 = previous step,
+    // 1 = last step); the last pose when interpolation is off.
+    void interpolatedPose(float alpha, Vec3& position, Quat& rotation) const;
+
+    void onEnabled() override;
+    void onDisabled() override;
+
+private:
+    friend class PhysicsWorld;
+    friend struct physics_detail::BodyProxy;
+    struct Pending {
+        Vec3 force, torque;             // N, N m: for the next step
+        Vec3 linearAccel, angularAccel; // m/s^2, rad/s^2
+        Vec3 linearImpulse, angularImpulse;  // N s, N m s
+        Vec3 deltaV, deltaW;            // m/s, rad/s
+        bool any = false;
+    };
+    void touchWorld() const;            // builds the body now if the world is dirty
+
+    physics_detail::BodyProxy* proxy_ = nullptr;  // owned by the world
+    PhysicsWorld* world_ = nullptr;
+    Pending pending_;
+    // Values kept while the body is not (yet) in the world.
+    Vec3 velocity_, angularVelocity_;
+    Vec3 centerOfMass_;
+    bool centerOfMassSet_ = false;
+    Vec3 inertia_{1, 1, 1};
+    bool inertiaSet_ = false;
+    bool hasMoveTarget_ = false, hasRotateTarget_ = false;
+    Vec3 moveTarget_;
+    Quat rotateTarget_;
+    Vec3 previousPosition_, lastPosition_;
+    Quat previousRotation_, lastRotation_;
+};
+
+}  // namespace eng
