@@ -120,6 +120,13 @@ public:
     // Suspension travel of the last step: 0 = fully compressed, 1 = fully
     // extended (also when in the air).
     float suspensionExtension() const { return extension_; }
+    // Tests of the code that reads the contact report (driving aids): the
+    // readings as if the last step had found `hit` (in the air when not
+    // `grounded`, which zeroes the hit). The next step overwrites them.
+    void setGroundHitForTests(const WheelHit& hit, bool grounded = true) {
+        grounded_ = grounded;
+        hit_ = grounded ? hit : WheelHit{};
+    }
 
     void onEnabled() override;
     void onDisabled() override;
