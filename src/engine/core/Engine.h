@@ -103,8 +103,9 @@ public:
     // Assets that are not objects (settings objects, material tables): made
     // once by their factory on first load and shared afterwards.
     template <class T> void registerAsset(std::string path, std::function<std::shared_ptr<T>()> make) {
-        assets_[std::move(path)] = AssetSlot{std::type_index(typeid(T)),
-                                             [make] { return std::any(make()); }, {}};
+        // insert_or_assign: a slot has no default (type_index has none).
+        assets_.insert_or_assign(std::move(path), AssetSlot{std::type_index(typeid(T)),
+                                                            [make] { return std::any(make()); }, {}});
     }
     template <class T> std::shared_ptr<T> loadAsset(std::string_view path) {
         auto it = assets_.find(std::string(path));
