@@ -23,8 +23,6 @@ public:
 
     bool castShadows = true;
     bool receiveShadows = true;
-
-    void onCreated() override;
 };
 
 }  // namespace eng

@@ -7,12 +7,18 @@
 
 namespace eng {
 
+// The whole screen, px (what a root canvas covers).
+Rect fullScreen();
+
 class Canvas : public Component {
 public:
     std::string typeName() const override { return "Canvas"; }
     int sortingOrder = 0;
     // Pixels per layout unit below this canvas (1: layout in screen pixels).
     float scaleFactor = 1;
+
+    // Makes sure the UI service runs, so fingers and the mouse reach the widgets.
+    void onCreated() override;
 
     // The whole screen, px.
     Rect screenRect() const;

@@ -73,6 +73,7 @@ private:
         bool dragging = false;
         bool immediateDrag = false;
     };
+    Engine* engine() const;
     GameObject* hitObjectAt(Vec2 screenPos) const;   // graphic's object, or the world's
     void feed(Engine& engine);
     PointerEvent makeEvent(const PointerState& s, int id, Vec2 pos, GameObject* target) const;

@@ -1,0 +1,97 @@
+#include "engine/audio/AudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/math/Mathf.h"
+
+namespace eng {
+
+void AudioSource::onCreated() { AudioSystem::of(gameObject().engine()).registerSource(*this); }
+
+void AudioSource::onEnabled() {
+    if (playOnAwake && clip_) play();
+}
+
+// A disabled emitter falls silent and forgets where it was, as a stopped one.
+void AudioSource::onDisabled() {
+    stop();
+    oneShots_.clear();
+}
+
+void AudioSource::setClip(std::shared_ptr<AudioClip> clip) {
+    if (clip == clip_) return;
+    stop();
+    clip_ = std::move(clip);
+}
+
+void AudioSource::setVolume(float v) { volume_ = clamp(v, 0.0f, 1.0f); }
+void AudioSource::setPitch(float p) { pitch_ = clamp(p, -3.0f, 3.0f); }
+
+void AudioSource::play() {
+    if (!clip_) {
+        playing_ = false;
+        return;
+    }
+    playing_ = true;
+    paused_ = false;
+    finished_ = false;
+    position_ = pitch_ < 0 ? clip_->lengthSeconds() : 0.0;
+    ++playCount_;
+}
+
+void AudioSource::stop() {
+    playing_ = false;
+    paused_ = false;
+    position_ = 0;
+}
+
+void AudioSource::pause() {
+    if (playing_) paused_ = true;
+}
+void AudioSource::unPause() { paused_ = false; }
+
+void AudioSource::setTime(float seconds) {
+    const double len = clip_ ? clip_->lengthSeconds() : 0.0;
+    position_ = std::clamp(static_cast<double>(seconds), 0.0, len);
+}
+
+void AudioSource::playOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
+    if (!clip) return;
+    oneShots_.push_back({std::move(clip), volumeScale, 0.0});
+}
+
+// Clip time moves by game time x pitch. A one-shot emitter is done once
+// neither its clip nor any one-shot voice has anything left to play.
+//
+// kEndSlack: game time is summed from float frame times, so 50 frames of
+// 0.02 s come to a hair under 1 s; a microsecond (a twentieth of a sample at
+// 44.1 kHz) of slack ends a 1 s clip on the 50th frame, not the 51st.
+bool AudioSource::advance(double gameSeconds) {
+    constexpr double kEndSlack = 1e-6;
+    const double p = pitch_;
+    for (OneShot& o : oneShots_) o.position += gameSeconds * std::abs(p);
+    std::erase_if(oneShots_, [](const OneShot& o) { return o.position >= o.clip->lengthSeconds(); });
+
+    if (playing_ && !paused_ && clip_) {
+        const double len = clip_->lengthSeconds();
+        position_ += gameSeconds * p;
+        if (len <= 0) {
+            playing_ = false;
+            finished_ = true;
+        } else if (loop) {
+            position_ = std::fmod(position_, len);
+            if (position_ < 0) position_ += len;
+        } else if (position_ >= len - kEndSlack || (p < 0 && position_ <= kEndSlack)) {
+            playing_ = false;
+            finished_ = true;
+            position_ = 0;
+        }
+    }
+    return destroyWhenFinished && finished_ && !playing_ && oneShots_.empty();
+}
+
+}  // namespace eng

@@ -1,0 +1,230 @@
+#include "engine/input/InputSystem.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "engine/math/Mathf.h"
+
+namespace eng {
+
+namespace {
+
+std::string lowerCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+const std::unordered_set<std::string>& knownKeys() {
+    static const std::unordered_set<std::string> keys = [] {
+        std::unordered_set<std::string> k;
+        for (char c = 'a'; c <= 'z'; ++c) k.insert(std::string(1, c));
+        for (char c = '0'; c <= '9'; ++c) {
+            k.insert(std::string(1, c));
+            k.insert(std::string("[") + c + "]");  // keypad
+        }
+        for (int i = 1; i <= 15; ++i) k.insert("f" + std::to_string(i));
+        for (const char* name :
+             {"up", "down", "left", "right", "space", "return", "enter", "escape", "tab", "backspace",
+              "delete", "insert", "home", "end", "page up", "page down", "left shift", "right shift",
+              "left ctrl", "right ctrl", "left alt", "right alt", "left cmd", "right cmd", "caps lock",
+              "numlock", "scroll lock", "print screen", "pause", "menu", "[+]", "[-]", "[*]", "[/]", "[.]",
+              "[=]", "-", "=", "[", "]", ";", "'", ",", ".", "/", "\\", "`", "mouse 0", "mouse 1", "mouse 2"})
+            k.insert(name);
+        return k;
+    }();
+    return keys;
+}
+
+int mouseKeyIndex(std::string_view name) {
+    if (name == "mouse 0") return 0;
+    if (name == "mouse 1") return 1;
+    if (name == "mouse 2") return 2;
+    return -1;
+}
+
+}  // namespace
+
+InputSystem::InputSystem() : source_(std::make_unique<NullInputSource>()) {
+    // The game's keyboard axes: arrows and WASD, rising and falling at 3 per second.
+    defineAxis({"Horizontal", {"left", "a"}, {"right", "d"}});
+    defineAxis({"Vertical", {"down", "s"}, {"up", "w"}});
+}
+
+InputSystem::~InputSystem() = default;
+
+InputSystem& InputSystem::of(Engine& engine) { return engine.systemOrCreate<InputSystem>(kOrder); }
+
+void InputSystem::setSource(std::unique_ptr<InputSource> source) {
+    source_ = source ? std::move(source) : std::make_unique<NullInputSource>();
+}
+
+void InputSystem::defineAxis(KeyAxis axis) {
+    std::string name = axis.name;
+    for (auto& k : axis.negativeKeys) k = lowerCase(k);
+    for (auto& k : axis.positiveKeys) k = lowerCase(k);
+    axes_[name] = AxisState{std::move(axis)};
+}
+
+bool InputSystem::isKnownKey(std::string_view name) { return knownKeys().count(lowerCase(name)) > 0; }
+
+void InputSystem::onFrameBegin(Engine& engine) {
+    const auto keysBefore = raw_.keysHeld;
+    mouseBefore_ = raw_.mouseButtons;
+    raw_.mouseDelta = {};
+    raw_.scrollDelta = 0;
+    std::erase_if(raw_.touches, [](const RawTouch& t) { return t.ended || t.canceled; });
+    const std::vector<RawTouch> touchesBefore = raw_.touches;
+
+    source_->poll(raw_, engine.time());
+
+    updateKeys(keysBefore);
+    updateTouches(touchesBefore);
+    updateAxes(std::min(engine.time().unscaledDeltaTime, engine.time().maximumDeltaTime));
+}
+
+void InputSystem::updateKeys(const std::set<std::string, std::less<>>& before) {
+    keysDown_.clear();
+    keysUp_.clear();
+    for (const auto& k : raw_.keysHeld)
+        if (!before.count(k)) keysDown_.insert(k);
+    for (const auto& k : before)
+        if (!raw_.keysHeld.count(k)) keysUp_.insert(k);
+}
+
+// Phases come from comparing this poll's fingers with the previous frame's,
+// so every backend gets the same rules: a new finger is Began with no
+// movement, a finger that moved is Moved, a lifted one is Ended exactly once.
+// A finger that went down and up within one poll is shown Began now and
+// Ended (or Canceled) next frame, so no reader misses the press.
+void InputSystem::updateTouches(const std::vector<RawTouch>& /*before*/) {
+    std::map<int, Vec2> previous;
+    for (const Touch& t : touches_)
+        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) previous[t.fingerId] = t.position;
+    const auto liftedEarlier = [&](int id, bool& canceled) {
+        auto p = pendingEnd_.find(id);
+        if (p == pendingEnd_.end()) return false;
+        canceled = p->second;
+        return true;
+    };
+
+    std::map<int, bool> nextPending;
+    std::vector<Touch> now;
+    std::map<int, bool> seen;
+    for (RawTouch& r : raw_.touches) {
+        seen[r.fingerId] = true;
+        Touch t;
+        t.fingerId = r.fingerId;
+        t.position = r.position;
+        auto it = previous.find(r.fingerId);
+        bool canceledEarlier = false;
+        if (it == previous.end()) {
+            t.phase = TouchPhase::Began;
+            if (r.ended || r.canceled) {
+                nextPending[r.fingerId] = r.canceled;
+                r.ended = r.canceled = false;  // keep it listed for next frame's lift
+            }
+        } else {
+            t.deltaPosition = r.position - it->second;
+            if (liftedEarlier(r.fingerId, canceledEarlier)) (canceledEarlier ? r.canceled : r.ended) = true;
+            if (r.canceled) t.phase = TouchPhase::Canceled;
+            else if (r.ended) t.phase = TouchPhase::Ended;
+            else if (t.deltaPosition.x != 0 || t.deltaPosition.y != 0) t.phase = TouchPhase::Moved;
+            else t.phase = TouchPhase::Stationary;
+        }
+        now.push_back(t);
+    }
+    // Fingers the source dropped without reporting the lift end here, once.
+    for (const Touch& old : touches_) {
+        if (seen.count(old.fingerId) || old.phase == TouchPhase::Ended || old.phase == TouchPhase::Canceled) continue;
+        Touch t = old;
+        t.deltaPosition = {};
+        bool canceled = false;
+        liftedEarlier(old.fingerId, canceled);
+        t.phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+        now.push_back(t);
+    }
+    pendingEnd_ = std::move(nextPending);
+    touches_ = std::move(now);
+}
+
+void InputSystem::updateAxes(float dt) {
+    for (auto& [name, a] : axes_) {
+        bool pos = false, neg = false;
+        for (const auto& k : a.def.positiveKeys) pos = pos || raw_.keysHeld.count(k) > 0;
+        for (const auto& k : a.def.negativeKeys) neg = neg || raw_.keysHeld.count(k) > 0;
+        a.raw = (pos ? 1.0f : 0.0f) - (neg ? 1.0f : 0.0f);
+        if (a.raw != 0) {
+            if (a.def.snap && a.value * a.raw < 0) a.value = 0;
+            a.value = moveTowards(a.value, a.raw, a.def.sensitivity * dt);
+        } else {
+            a.value = moveTowards(a.value, 0.0f, a.def.gravity * dt);
+        }
+    }
+}
+
+namespace {
+[[noreturn]] void unknownAxis(std::string_view name) {
+    throw std::invalid_argument("Input axis '" + std::string(name) +
+                                "' is not set up: use Horizontal, Vertical, Mouse X, Mouse Y or Mouse "
+                                "ScrollWheel, or define it with InputSystem::defineAxis");
+}
+}  // namespace
+
+float InputSystem::axis(std::string_view name) const {
+    if (auto o = raw_.axisOverrides.find(name); o != raw_.axisOverrides.end()) return o->second;
+    if (auto it = axes_.find(name); it != axes_.end()) return it->second.value;
+    return axisRaw(name);
+}
+
+float InputSystem::axisRaw(std::string_view name) const {
+    if (auto o = raw_.axisOverrides.find(name); o != raw_.axisOverrides.end()) return o->second;
+    if (auto it = axes_.find(name); it != axes_.end()) return it->second.raw;
+    if (name == "Mouse X") return raw_.mouseDelta.x * kMouseAxisPerPixel;
+    if (name == "Mouse Y") return raw_.mouseDelta.y * kMouseAxisPerPixel;
+    if (name == "Mouse ScrollWheel") return raw_.scrollDelta * kScrollAxisPerNotch;
+    unknownAxis(name);
+}
+
+void InputSystem::checkKey(std::string_view name) const {
+    if (!isKnownKey(name))
+        throw std::invalid_argument("Input key '" + std::string(name) +
+                                    "' is unknown: use lower-case key names such as \"a\", \"space\", "
+                                    "\"left shift\", \"up\", \"return\", \"escape\", \"f11\"");
+}
+
+bool InputSystem::key(std::string_view name) const {
+    checkKey(name);
+    const std::string k = lowerCase(name);
+    if (int m = mouseKeyIndex(k); m >= 0) return raw_.mouseButtons[static_cast<size_t>(m)];
+    return raw_.keysHeld.count(k) > 0;
+}
+
+bool InputSystem::keyDown(std::string_view name) const {
+    checkKey(name);
+    const std::string k = lowerCase(name);
+    if (int m = mouseKeyIndex(k); m >= 0) return mouseButtonDown(m);
+    return keysDown_.count(k) > 0;
+}
+
+bool InputSystem::keyUp(std::string_view name) const {
+    checkKey(name);
+    const std::string k = lowerCase(name);
+    if (int m = mouseKeyIndex(k); m >= 0) return mouseButtonUp(m);
+    return keysUp_.count(k) > 0;
+}
+
+bool InputSystem::mouseButton(int b) const {
+    return b >= 0 && b < 3 && raw_.mouseButtons[static_cast<size_t>(b)];
+}
+bool InputSystem::mouseButtonDown(int b) const {
+    return b >= 0 && b < 3 && raw_.mouseButtons[static_cast<size_t>(b)] && !mouseBefore_[static_cast<size_t>(b)];
+}
+bool InputSystem::mouseButtonUp(int b) const {
+    return b >= 0 && b < 3 && !raw_.mouseButtons[static_cast<size_t>(b)] && mouseBefore_[static_cast<size_t>(b)];
+}
+
+}  // namespace eng
