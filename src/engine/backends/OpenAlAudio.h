@@ -1,0 +1,27 @@
+#pragma once
+// Positional sound through OpenAL: each playing voice of the sound service
+// becomes an OpenAL source with its gain, pitch, loop and position; clips
+// become buffers once. The high-pass filter uses the effects extension where
+// the device has it.
+#include <memory>
+
+#include "engine/audio/AudioBackend.h"
+
+namespace eng {
+
+class OpenAlAudioBackend : public AudioBackend {
+public:
+    // Null (with a logged warning) when no sound device can be opened.
+    static std::unique_ptr<OpenAlAudioBackend> open();
+    ~OpenAlAudioBackend() override;
+    const char* backendName() const override { return "openal"; }
+    void submit(const AudioFrame& frame) override;
+    bool hasHighPass() const;
+
+private:
+    OpenAlAudioBackend() = default;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

@@ -1,0 +1,63 @@
+#pragma once
+// SDL events into device state. Gamepads drive the car through the same
+// names as the keyboard: left stick -> "Horizontal", right trigger minus left
+// trigger -> "Vertical", A -> "space" (handbrake), right shoulder -> "left
+// shift" (gear up), left shoulder -> "left ctrl" (gear down), Y -> "c"
+// (camera), X -> "i" (engine), B -> "l" (lights), Start -> "escape".
+#include <SDL.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/input/InputSource.h"
+
+namespace eng {
+
+class SdlInputSource : public InputSource {
+public:
+    explicit SdlInputSource(bool mouseAsTouch) : mouseAsTouch_(mouseAsTouch) {}
+    ~SdlInputSource() override;
+    const char* sourceName() const override { return "sdl"; }
+    void poll(RawInput& state, const TimeState& time) override;
+
+    void handle(const SDL_Event& e, int windowWidth, int windowHeight);
+    void setWindowSize(int w, int h) { width_ = w; height_ = h; }
+    void openControllers();
+
+    static std::string keyName(SDL_Scancode code);
+
+private:
+    void addController(int deviceIndex);
+    void removeController(SDL_JoystickID id);
+    void pollControllers(RawInput& state);
+
+    bool mouseAsTouch_;
+    int width_ = 1280, height_ = 720;
+    std::set<std::string> keyboardHeld_;
+    std::array<bool, 3> mouseButtons_{};
+    Vec2 mousePos_;
+    Vec2 mouseDelta_;
+    float scroll_ = 0;
+    struct Finger {
+        Vec2 position;
+        bool ended = false;
+    };
+    std::map<long long, Finger> fingers_;  // SDL finger id -> state, kept until reported ended
+    std::map<long long, int> fingerIds_;   // SDL finger id -> our small id
+    int nextFingerId_ = 1;
+    std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+    SDL_Sensor* accel_ = nullptr;
+};
+
+class ForwardingInputSource : public InputSource {
+public:
+    explicit ForwardingInputSource(SdlInputSource& target) : target_(target) {}
+    const char* sourceName() const override { return "sdl"; }
+    void poll(RawInput& state, const TimeState& time) override { target_.poll(state, time); }
+
+private:
+    SdlInputSource& target_;
+};
+
+}  // namespace eng
