@@ -1,0 +1,197 @@
+// Input service: axes, key edges, touches and the scripted source, read the
+// way game components read them (from their frame hooks).
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/ScriptedInput.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+// Records what a component sees in its frame hook, frame by frame.
+class InputProbe : public Component {
+public:
+    std::vector<float> horizontal, horizontalRaw;
+    std::vector<bool> held, down, up;
+    std::vector<int> touchCounts;
+    std::vector<Touch> firstTouch;
+    void onFrame() override {
+        horizontal.push_back(Input::getAxis("Horizontal"));
+        horizontalRaw.push_back(Input::getAxisRaw("Horizontal"));
+        held.push_back(Input::getKey("b"));
+        down.push_back(Input::getKeyDown("b"));
+        up.push_back(Input::getKeyUp("b"));
+        touchCounts.push_back(Input::touchCount());
+        firstTouch.push_back(Input::touchCount() > 0 ? Input::getTouch(0) : Touch{-99, {}, {}, TouchPhase::Canceled});
+    }
+};
+
+struct InputFixture : ::testing::Test {
+    Engine engine;
+    ScriptedInput& in = ScriptedInput::install(engine);
+    InputProbe& probe = engine.createObject("probe").addComponent<InputProbe>();
+    float horizontalAfter(int frames) {
+        engine.runFrames(frames, kStep);
+        return probe.horizontal.back();
+    }
+};
+
+TEST_F(InputFixture, HorizontalRisesAndFallsAtThreePerSecondAndSnapsOnReversal) {
+    in.pressKey("right");
+    EXPECT_NEAR(horizontalAfter(1), 0.06f, 1e-5f);
+    EXPECT_FLOAT_EQ(probe.horizontalRaw.back(), 1.0f) << "raw jumps at once";
+    EXPECT_NEAR(horizontalAfter(9), 0.6f, 1e-4f);
+    EXPECT_FLOAT_EQ(horizontalAfter(10), 1.0f) << "holds at 1 after a third of a second";
+
+    in.releaseKey("right");
+    EXPECT_NEAR(horizontalAfter(5), 0.7f, 1e-4f) << "falls back at 3 per second";
+
+    in.pressKey("left");  // reversal while still at +0.7
+    EXPECT_NEAR(horizontalAfter(1), -0.06f, 1e-5f) << "snaps to 0, then rises the other way";
+    EXPECT_FLOAT_EQ(probe.horizontalRaw.back(), -1.0f);
+
+    in.pressKey("right");  // both directions held
+    horizontalAfter(1);
+    EXPECT_FLOAT_EQ(probe.horizontalRaw.back(), 0.0f);
+    EXPECT_NEAR(probe.horizontal.back(), -0.0f, 1e-5f) << "both held: falls towards 0 like a release";
+}
+
+TEST_F(InputFixture, KeyboardAxesTakeArrowsAndWasd) {
+    struct Case { const char* key; const char* axis; float raw; };
+    for (const Case c : {Case{"right", "Horizontal", 1}, Case{"d", "Horizontal", 1}, Case{"left", "Horizontal", -1},
+                         Case{"a", "Horizontal", -1}, Case{"up", "Vertical", 1}, Case{"w", "Vertical", 1},
+                         Case{"down", "Vertical", -1}, Case{"s", "Vertical", -1}}) {
+        in.releaseAllKeys();
+        engine.runFrames(20, kStep);  // settle at 0
+        in.pressKey(c.key);
+        engine.runFrame(kStep);
+        EXPECT_FLOAT_EQ(Input::getAxisRaw(c.axis), c.raw) << c.key;
+        EXPECT_NEAR(Input::getAxis(c.axis), 0.06f * c.raw, 1e-5f) << c.key;
+    }
+}
+
+TEST_F(InputFixture, KeyPressIsDownForExactlyOneFrameAndUpForExactlyOne) {
+    in.holdKey("b", 3, 6);  // pressed in frame 3, released in frame 6
+    engine.runFrames(8, kStep);
+    const std::vector<bool> held{false, false, true, true, true, false, false, false};
+    const std::vector<bool> down{false, false, true, false, false, false, false, false};
+    const std::vector<bool> up{false, false, false, false, false, true, false, false};
+    EXPECT_EQ(probe.held, held);
+    EXPECT_EQ(probe.down, down);
+    EXPECT_EQ(probe.up, up);
+}
+
+TEST_F(InputFixture, KeyNamesAreCheckedAndTheErrorNamesTheFix) {
+    engine.runFrame(kStep);
+    EXPECT_FALSE(Input::getKey("left shift"));
+    EXPECT_FALSE(Input::getKey("F11")) << "names are taken in any case";
+    try {
+        Input::getKey("leftshift");
+        ADD_FAILURE() << "an unknown key name must throw";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("\"left shift\""), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(Input::getAxis("Steer"), std::invalid_argument);
+    EXPECT_THROW(in.pressKey("shift"), std::invalid_argument);
+}
+
+TEST_F(InputFixture, TouchReportsMovementSinceTheLastFrameAndEachPhaseOnce) {
+    in.atFrame(1, [](ScriptedInput& s) { s.addTouch(7, {100, 100}); });
+    in.atFrame(2, [](ScriptedInput& s) { s.moveTouch(7, {110, 95}); });
+    in.atFrame(3, [](ScriptedInput& s) { s.moveTouchBy(7, {-4, 0}); });
+    // frame 4: no movement
+    in.atFrame(5, [](ScriptedInput& s) { s.endTouch(7); });
+    engine.runFrames(6, kStep);
+
+    struct Expect { TouchPhase phase; Vec2 delta; Vec2 position; };
+    const std::vector<Expect> frames{{TouchPhase::Began, {0, 0}, {100, 100}},
+                                     {TouchPhase::Moved, {10, -5}, {110, 95}},
+                                     {TouchPhase::Moved, {-4, 0}, {106, 95}},
+                                     {TouchPhase::Stationary, {0, 0}, {106, 95}},
+                                     {TouchPhase::Ended, {0, 0}, {106, 95}}};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        ASSERT_EQ(probe.touchCounts[i], 1);
+        EXPECT_EQ(probe.firstTouch[i].fingerId, 7);
+        EXPECT_EQ(probe.firstTouch[i].phase, frames[i].phase);
+        EXPECT_EQ(probe.firstTouch[i].deltaPosition, frames[i].delta);
+        EXPECT_EQ(probe.firstTouch[i].position, frames[i].position);
+    }
+    EXPECT_EQ(probe.touchCounts[5], 0) << "an ended finger is gone the frame after";
+}
+
+TEST_F(InputFixture, TapWithinOneFrameStillShowsThePressThenTheLift) {
+    in.atFrame(2, [](ScriptedInput& s) {
+        s.addTouch(1, {50, 60});
+        s.endTouch(1);
+    });
+    engine.runFrames(4, kStep);
+    EXPECT_EQ(probe.touchCounts, (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(probe.firstTouch[1].phase, TouchPhase::Began);
+    EXPECT_EQ(probe.firstTouch[2].phase, TouchPhase::Ended);
+}
+
+TEST_F(InputFixture, TwoFingersKeepTheOrderTheyWentDownIn) {
+    in.addTouch(3, {10, 10});
+    engine.runFrame(kStep);
+    in.addTouch(1, {20, 20});
+    in.moveTouch(3, {12, 10});
+    engine.runFrame(kStep);
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::getTouch(0).fingerId, 3);
+    EXPECT_EQ(Input::getTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(Input::getTouch(1).fingerId, 1);
+    EXPECT_EQ(Input::getTouch(1).phase, TouchPhase::Began);
+    EXPECT_THROW(Input::getTouch(2), std::out_of_range);
+    EXPECT_THROW(in.addTouch(1, {0, 0}), std::invalid_argument) << "finger 1 is already down";
+}
+
+TEST_F(InputFixture, MouseAxesCountOnlyThisFramesMovement) {
+    in.moveMouse({12, -3});
+    in.scrollWheel(2);
+    engine.runFrame(kStep);
+    EXPECT_NEAR(Input::getAxis("Mouse X"), 1.2f, 1e-5f);
+    EXPECT_NEAR(Input::getAxis("Mouse Y"), -0.3f, 1e-5f);
+    EXPECT_NEAR(Input::getAxis("Mouse ScrollWheel"), 0.2f, 1e-5f);
+    engine.runFrame(kStep);
+    EXPECT_EQ(Input::getAxis("Mouse X"), 0.0f);
+    EXPECT_EQ(Input::getAxis("Mouse ScrollWheel"), 0.0f);
+    EXPECT_EQ(Input::mousePosition(), Vec2(12, -3)) << "the position stays where the mouse went";
+}
+
+TEST_F(InputFixture, ScheduledStepsRunAtTheirGameTimeAndSetAxesTiltAndScreen) {
+    in.atTime(0.1, [](ScriptedInput& s) {
+        s.setAxis("Horizontal", 0.25f);
+        s.setAcceleration({0.3f, -0.9f, -0.3f});
+        s.setScreenSize(1366, 768);
+    });
+    engine.runFrames(4, kStep);
+    EXPECT_EQ(Input::getAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(Input::screenWidth(), 1920);
+    engine.runFrame(kStep);  // game time 0.1
+    EXPECT_EQ(Input::getAxis("Horizontal"), 0.25f) << "a set axis bypasses smoothing";
+    EXPECT_EQ(Input::getAxisRaw("Horizontal"), 0.25f);
+    EXPECT_EQ(Input::acceleration(), Vec3(0.3f, -0.9f, -0.3f));
+    EXPECT_EQ(Input::screenWidth(), 1366);
+    EXPECT_EQ(Input::screenHeight(), 768);
+    EXPECT_EQ(in.pendingSteps(), 0);
+}
+
+TEST(InputWithoutScript, NothingIsPressedAndTheDeviceLiesFlat) {
+    Engine engine;
+    engine.runFrames(3, kStep);
+    EXPECT_EQ(Input::getAxis("Vertical"), 0.0f);
+    EXPECT_FALSE(Input::getKeyDown("space"));
+    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_EQ(Input::acceleration(), Vec3(0, 0, -1));
+}
+
+}  // namespace
