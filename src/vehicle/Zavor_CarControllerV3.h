@@ -16,6 +16,7 @@
 // Units: speeds km/h (body speed x 3.6), engine speed rev/min, torques N·m,
 // angles degrees unless named radians. All physics arithmetic is 32-bit float
 // in the order the game's rules write it, so tuning figures are reproducible.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +246,12 @@ public:
     void GearDown();
     eng::Routine ChangingGear(int gear);
     void startChangingGear(int gear);  // starts the ChangingGear routine under its name
+    // Traction control on one wheel's torque: with the wheel turning at
+    // |rpm| >= 100, forward slip above 0.25 takes s x torque x strength off
+    // (at most engineTorque) and sets `act`; any other slip adds the same
+    // product clamped to -engineTorque..0 (braking slip also reduces it).
+    static float tractionControlledTorque(float torque, float forwardSlip, float wheelRpm, float strength,
+                                          float engineTorque, bool& act);
 
     // steering, braking and aids
     void SteeringLock();          // engine step 2: lock and steering-wheel model
@@ -284,6 +291,11 @@ public:
     // Test access to private working state (read-only views).
     float fuel() const { return fuelInput; }
     bool isEngineStarting() const { return engineStarting; }
+    bool canGoReverseNowValue() const { return canGoReverseNow; }
+    bool firstBlowValue() const { return firstBlow; }
+    float noSRegenerateTimeValue() const { return NoSRegenerateTime; }
+    // Engine running (or off) at once, without the timed start sequence.
+    void setEngineRunningForTests(bool on) { engineRunning = on; fuelInput = on ? 1.0f : 0.0f; }
     int comboCountValue() const { return comboCount; }
     float pointsToNextComboValue() const { return pointsToNextCombo; }
     int continueDriftTimeValue() const { return continueDriftTime; }
@@ -298,10 +310,25 @@ public:
     }
     void setMult(int mult) { MULT = mult; }
 
+    // Hook-up to the race's touch controls and dashboard, run when the car is
+    // enabled on a track (never in the garage). Those components install the
+    // hooks; an unset hook does nothing, and they also find cars themselves.
+    struct RaceControlHooks {
+        std::function<void(Zavor_CarControllerV3&)> mobileButtons;  // only with the Mobile controller type
+        std::function<void(Zavor_CarControllerV3&)> dashboard;
+    };
+    static RaceControlHooks& raceControlHooks();
+
 private:
     // set-up
     void applyBehaviorPresets();
     void connectRaceControls();
+    void driftYawAssist();
+    void setSuspensionDistance(Zavor_WheelCollider* wheel, float metres);
+    void ensureBlowSound();       // "NOS Blow" emitter, for the turbo and nitrous steps
+    void updateReversePermission();
+    void applyDriveTorque();
+    float torqueCurveFactor(float wheelSpeedKmh) const;  // current gear's curve; throws without one
     eng::RigidBody* rigid = nullptr;
     float resetTime = 0;          // s on the side or roof
     float fuelInput = 0;          // 1 while the engine runs
