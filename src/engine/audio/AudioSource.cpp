@@ -62,6 +62,7 @@ void AudioSource::setTime(float seconds) {
 void AudioSource::playOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
     if (!clip) return;
     oneShots_.push_back({std::move(clip), volumeScale, 0.0});
+    finished_ = true;  // a one-shot emitter with only such voices goes once they have played out
 }
 
 // Clip time moves by game time x pitch. A one-shot emitter is done once
@@ -74,7 +75,7 @@ bool AudioSource::advance(double gameSeconds) {
     constexpr double kEndSlack = 1e-6;
     const double p = pitch_;
     for (OneShot& o : oneShots_) o.position += gameSeconds * std::abs(p);
-    std::erase_if(oneShots_, [](const OneShot& o) { return o.position >= o.clip->lengthSeconds(); });
+    std::erase_if(oneShots_, [](const OneShot& o) { return o.position >= o.clip->lengthSeconds() - kEndSlack; });
 
     if (playing_ && !paused_ && clip_) {
         const double len = clip_->lengthSeconds();

@@ -1,0 +1,162 @@
+// Sound service on the null backend: play positions follow game time at the
+// emitter's pitch, one-shot emitters remove themselves, and the backend sees
+// what plays, how loud and how high.
+#include <gtest/gtest.h>
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+struct AudioFixture : ::testing::Test {
+    Engine engine;
+    std::shared_ptr<AudioClip> oneSecond = AudioClip::silence("start", 1.0f);
+
+    void TearDown() override {
+        Audio::setMasterVolume(1);
+        Time::setTimeScale(1);
+    }
+    // A child emitter made the way the car's sound factory makes them.
+    AudioSource& emitter(const char* name, std::shared_ptr<AudioClip> clip, bool loop, bool oneShot) {
+        GameObject& car = engine.find("car") ? *engine.find("car") : engine.createObject("car");
+        GameObject& o = engine.createObject(name, &car.transform());
+        auto& s = o.addComponent<AudioSource>();
+        s.setClip(std::move(clip));
+        s.loop = loop;
+        s.destroyWhenFinished = oneShot;
+        s.play();
+        return s;
+    }
+};
+
+// The frame in which the one-shot emitter's object disappears.
+int framesUntilRemoved(Engine& engine, AudioSource& source, int limit) {
+    Ref<GameObject> object(&source.gameObject());
+    for (int frame = 1; frame <= limit; ++frame) {
+        engine.runFrame(kStep);
+        if (!object) return frame;
+    }
+    return -1;
+}
+
+TEST_F(AudioFixture, OneShotEmitterIsRemovedOnceItsClipHasPlayedAtItsPitch) {
+    struct Case { float pitch; int frames; };  // 1 s clip at 0.02 s frames
+    for (const Case c : {Case{1.0f, 50}, Case{0.5f, 100}, Case{2.0f, 25}}) {
+        AudioSource& s = emitter("Engine Start AudioSource", oneSecond, false, true);
+        s.setPitch(c.pitch);
+        EXPECT_EQ(framesUntilRemoved(engine, s, 200), c.frames) << "pitch " << c.pitch;
+    }
+    EXPECT_NE(engine.find("car"), nullptr) << "only the emitter's own object goes";
+}
+
+TEST_F(AudioFixture, PausedGameHoldsThePlayPositionAndTheOneShot) {
+    AudioSource& s = emitter("Gear Shifting AudioSource", oneSecond, false, true);
+    engine.runFrames(10, kStep);
+    EXPECT_NEAR(s.time(), 0.2f, 1e-4f);
+    Time::setTimeScale(0.0001f);
+    engine.runFrames(500, kStep);  // 10 s real, 1 ms game
+    EXPECT_NEAR(s.time(), 0.201f, 1e-4f);
+    EXPECT_TRUE(s.isPlaying());
+    Time::setTimeScale(1);
+    EXPECT_EQ(framesUntilRemoved(engine, s, 100), 40);
+}
+
+TEST_F(AudioFixture, LoopingAndKeptEmittersStayAndFinishedOnesStopAndRewind) {
+    AudioSource& loop = emitter("Skid Sound AudioSource", oneSecond, true, true);
+    AudioSource& kept = emitter("NOS Blow", oneSecond, false, false);
+    engine.runFrames(60, kStep);  // 1.2 s
+    EXPECT_TRUE(loop.isPlaying()) << "a looping clip never finishes";
+    EXPECT_NEAR(loop.time(), 0.2f, 1e-3f);
+    EXPECT_FALSE(kept.isPlaying());
+    EXPECT_EQ(kept.time(), 0.0f);
+    EXPECT_FALSE(kept.destroyed()) << "not a one-shot: stays for the next play";
+    kept.play();
+    EXPECT_TRUE(kept.isPlaying());
+    EXPECT_EQ(kept.playCount(), 2);
+}
+
+TEST_F(AudioFixture, SettingsAreClampedAndANewClipStopsTheOldSound) {
+    AudioSource& s = emitter("Turbo Sound AudioSource", oneSecond, true, false);
+    s.setVolume(0.8f - 1.0f - 0.3f);  // the off-throttle loop's formula can go below 0
+    EXPECT_EQ(s.volume(), 0.0f);
+    s.setVolume(1.4f);
+    EXPECT_EQ(s.volume(), 1.0f);
+    s.setPitch(7);
+    EXPECT_EQ(s.pitch(), 3.0f);
+    s.setClip(oneSecond);
+    EXPECT_TRUE(s.isPlaying()) << "the same clip again changes nothing";
+    s.setClip(AudioClip::silence("other", 0.5f));
+    EXPECT_FALSE(s.isPlaying());
+    s.play();
+    EXPECT_TRUE(s.isPlaying());
+    s.setClip(nullptr);
+    s.play();
+    EXPECT_FALSE(s.isPlaying()) << "without a clip nothing plays";
+}
+
+TEST_F(AudioFixture, BackendHearsGainPitchFilterAndListener) {
+    GameObject& cam = engine.createObject("Main Camera");
+    cam.addComponent<AudioListener>();
+    cam.transform().setPosition({0, 0, -10});
+    AudioSource& s = emitter("Turbo Sound AudioSource", AudioClip::tone("turbo", 2, 440), true, false);
+    s.minDistance = 5;
+    s.maxDistance = 50;
+    s.setVolume(0.8f);
+    s.setPitch(2.5f);
+    auto& hp = s.gameObject().addComponent<HighPassFilter>();
+    hp.cutoffFrequency = 10000;
+    hp.resonanceQ = 10;
+    Audio::setMasterVolume(0.35f);
+    EXPECT_EQ(Audio::masterVolume(), 0.35f);
+    engine.runFrame(kStep);
+
+    const NullAudioBackend* backend = AudioSystem::of(engine).nullBackend();
+    ASSERT_NE(backend, nullptr);
+    ASSERT_EQ(backend->lastFrame().voices.size(), 1u);
+    const AudioVoice& v = backend->lastFrame().voices[0];
+    EXPECT_EQ(v.source, &s);
+    EXPECT_FLOAT_EQ(v.pitch, 2.5f);
+    EXPECT_NEAR(v.position, 0.05f, 1e-5f) << "0.02 s of game time at pitch 2.5";
+    // 10 m away with full volume up to 5 m: half, then volume and master volume.
+    EXPECT_NEAR(v.gain, 0.5f * 0.8f * 0.35f, 1e-5f);
+    EXPECT_TRUE(v.highPass);
+    EXPECT_EQ(v.highPassCutoff, 10000.0f);
+    EXPECT_EQ(v.highPassQ, 10.0f);
+    EXPECT_EQ(backend->lastFrame().listenerPosition, Vec3(0, 0, -10));
+
+    s.spatialBlend = 0;
+    EXPECT_NEAR(AudioSystem::of(engine).gainAtListener(s), 0.8f * 0.35f, 1e-5f) << "a flat sound ignores distance";
+    Audio::setMasterVolume(0);
+    EXPECT_EQ(AudioSystem::of(engine).gainAtListener(s), 0.0f) << "the pause mutes everything";
+}
+
+TEST_F(AudioFixture, DisabledEmitterFallsSilentAndPlayOnAwakeRestartsIt) {
+    AudioSource& s = emitter("Wind Sound AudioSource", oneSecond, true, false);
+    engine.runFrames(5, kStep);
+    s.gameObject().setActive(false);
+    EXPECT_FALSE(s.isPlaying());
+    s.gameObject().setActive(true);
+    EXPECT_TRUE(s.isPlaying()) << "playOnAwake plays each time it is enabled";
+    EXPECT_EQ(s.time(), 0.0f);
+    engine.runFrame(kStep);
+    EXPECT_EQ(AudioSystem::of(engine).nullBackend()->lastFrame().voices.size(), 1u);
+}
+
+TEST_F(AudioFixture, OneShotVoicesPlayOverTheClipAndHoldBackRemoval) {
+    AudioSource& s = emitter("NOS Blow", nullptr, false, true);
+    s.playOneShot(AudioClip::silence("blow", 0.1f), 0.5f);
+    engine.runFrame(kStep);
+    EXPECT_EQ(s.oneShotCount(), 1);
+    const auto& voices = AudioSystem::of(engine).nullBackend()->lastFrame().voices;
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_TRUE(voices[0].oneShot);
+    EXPECT_NEAR(voices[0].gain, 0.5f, 1e-6f);
+    EXPECT_EQ(framesUntilRemoved(engine, s, 20), 4) << "removed once the one-shot voice has played out";
+}
+
+}  // namespace
