@@ -1,0 +1,253 @@
+// Pointer dispatch: hit testing in screen space, clicks reaching the bound
+// operation, drags on widgets and on collision shapes through the world
+// raycaster, fed by the same scripted fingers a player's would be.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/UI.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kStep = 0.02f;
+const Vec2 kCentre{683, 384};
+
+// A game component whose operation a button is bound to.
+class Shop : public Component {
+public:
+    int bought = 0;
+    void buyCar() { ++bought; }
+};
+
+// Something in the world the player drags (the track strip, the orbit camera's target).
+class DragRecorder : public Component, public PointerHandler {
+public:
+    bool pressing = false;
+    int downs = 0, ups = 0, begins = 0, ends = 0;
+    Vec2 dragged;  // px, sum of drag deltas
+    Vec2 lastPosition;
+    void onPointerDown(PointerEvent& e) override { pressing = true; ++downs; e.used = true; }
+    void onPointerUp(PointerEvent&) override { pressing = false; ++ups; }
+    void onBeginDrag(PointerEvent&) override { ++begins; }
+    void onDrag(PointerEvent& e) override { dragged += e.delta; lastPosition = e.position; }
+    void onEndDrag(PointerEvent&) override { ++ends; }
+};
+
+struct PointerFixture : ::testing::Test {
+    Engine engine;
+    ScriptedInput& in = ScriptedInput::install(engine);
+    UISystem& ui = UISystem::of(engine);
+    GameObject& canvasObject = engine.createObject("Canvas");
+    Shop& shop = engine.createObject("Shop").addComponent<Shop>();
+    Button* buy = nullptr;
+
+    void SetUp() override {
+        in.setScreenSize(1366, 768);
+        engine.runFrame(kStep);
+        canvasObject.addComponent<Canvas>();
+        buy = &widget<Button>("BuyButton", {200, 80});
+        buy->onClick.addListener([this] { shop.buyCar(); });
+    }
+    // A widget with an image under `parent` (the canvas by default), centred.
+    template <class W> W& widget(const char* name, Vec2 size, Transform* parent = nullptr, Vec2 offset = {}) {
+        GameObject& o = engine.createObject(name, parent ? parent : &canvasObject.transform());
+        auto& r = o.addComponent<UIRect>();
+        r.sizeDelta = size;
+        r.anchoredPosition = offset;
+        o.addComponent<Image>();
+        return o.addComponent<W>();
+    }
+    Image& cover(const char* name, Vec2 size) {
+        GameObject& o = engine.createObject(name, &canvasObject.transform());
+        o.addComponent<UIRect>().sizeDelta = size;
+        return o.addComponent<Image>();
+    }
+};
+
+TEST_F(PointerFixture, ClickOnTheButtonRunsTheBoundOperationAndOnlyThere) {
+    EXPECT_TRUE(ui.click(kCentre + Vec2(90, -30)));
+    EXPECT_EQ(shop.bought, 1);
+    EXPECT_FALSE(ui.click(kCentre + Vec2(110, 0))) << "outside the 200 px wide button";
+    EXPECT_EQ(shop.bought, 1);
+
+    // Pressed on the button but released elsewhere: no click.
+    ui.pointerDown(0, kCentre);
+    ui.pointerMove(0, {100, 100});
+    ui.pointerUp(0, {100, 100});
+    EXPECT_EQ(shop.bought, 1);
+}
+
+TEST_F(PointerFixture, AFingerTapThroughTheInputReachesTheButtonOnRelease) {
+    const long f0 = engine.time().frameCount;  // frames already run by the fixture
+    in.atFrame(f0 + 1, [](ScriptedInput& s) { s.addTouch(0, kCentre); });
+    in.atFrame(f0 + 3, [](ScriptedInput& s) { s.endTouch(0); });
+    engine.runFrames(2, kStep);  // held for two frames
+    EXPECT_EQ(shop.bought, 0);
+    EXPECT_EQ(ui.pressedObject(0), &buy->gameObject());
+    engine.runFrame(kStep);
+    EXPECT_EQ(shop.bought, 1);
+    EXPECT_FALSE(ui.isPointerDown(0));
+
+    // The mouse takes the same path.
+    in.setMousePosition(kCentre);
+    in.pressMouseButton(0);
+    engine.runFrame(kStep);
+    in.releaseMouseButton(0);
+    engine.runFrame(kStep);
+    EXPECT_EQ(shop.bought, 2);
+}
+
+TEST_F(PointerFixture, NoClickWhenTheButtonOrAGroupAboveItIsNotInteractable) {
+    buy->interactable = false;
+    ui.click(kCentre);
+    EXPECT_EQ(shop.bought, 0);
+    buy->interactable = true;
+
+    auto& group = canvasObject.addComponent<CanvasGroup>();
+    group.interactable = false;
+    ui.click(kCentre);
+    EXPECT_EQ(shop.bought, 0) << "a locked panel's buttons do nothing";
+    group.interactable = true;
+    buy->gameObject().setActive(false);
+    ui.click(kCentre);
+    EXPECT_EQ(shop.bought, 0) << "a hidden button cannot be hit";
+    buy->gameObject().setActive(true);
+    ui.click(kCentre);
+    EXPECT_EQ(shop.bought, 1);
+}
+
+TEST_F(PointerFixture, AWidgetOnTopTakesThePressUnlessItLetsThePointerThrough) {
+    Image& panel = cover("Panel", {400, 400});  // later sibling: drawn over the button
+    ui.click(kCentre);
+    EXPECT_EQ(shop.bought, 0) << "covered by a panel";
+    EXPECT_EQ(ui.graphicAt(kCentre), &panel);
+
+    panel.raycastTarget = false;
+    ui.click(kCentre);
+    EXPECT_EQ(shop.bought, 1) << "a decoration that is no raycast target lets the press through";
+    panel.raycastTarget = true;
+    panel.gameObject().addComponent<CanvasGroup>().blocksRaycasts = false;
+    ui.click(kCentre);
+    EXPECT_EQ(shop.bought, 2);
+
+    // A canvas with a higher sorting order lies over the whole first canvas.
+    GameObject& popup = engine.createObject("Popup");
+    popup.addComponent<Canvas>().sortingOrder = 5;
+    GameObject& shade = engine.createObject("Shade", &popup.transform());
+    shade.addComponent<UIRect>().stretchToParent();
+    shade.addComponent<Image>();
+    ui.click(kCentre);
+    EXPECT_EQ(shop.bought, 2);
+    popup.getComponent<Canvas>()->sortingOrder = -1;
+    ui.click(kCentre);
+    EXPECT_EQ(shop.bought, 3);
+}
+
+TEST_F(PointerFixture, ALabelOnTheButtonPassesTheClickToTheButton) {
+    GameObject& label = engine.createObject("Text", &buy->transform());
+    label.addComponent<UIRect>().sizeDelta = {150, 40};
+    label.addComponent<Text>().text = "购买";
+    EXPECT_EQ(ui.pressTargetAt(kCentre), &buy->gameObject());
+    ui.click(kCentre);
+    EXPECT_EQ(shop.bought, 1);
+}
+
+TEST_F(PointerFixture, DraggingASliderPutsTheValueUnderTheFinger) {
+    auto& slider = widget<Slider>("FRONTCAMBER", {400, 30}, nullptr, {0, -200});
+    slider.setMaxValue(20);
+    slider.setWholeNumbers(true);
+    std::vector<float> changes;
+    slider.onValueChanged.addListener([&](float v) { changes.push_back(v); });
+    const float y = kCentre.y - 200, left = kCentre.x - 200;
+
+    in.addTouch(4, {left + 100, y});  // a quarter along: 5
+    engine.runFrame(kStep);
+    EXPECT_EQ(slider.value(), 5);
+    for (float x : {left + 200, left + 300, left + 300, left + 390}) {
+        in.moveTouch(4, {x, y});
+        engine.runFrame(kStep);
+    }
+    EXPECT_EQ(slider.value(), 20) << "390 of 400 px rounds to the end";
+    in.moveTouch(4, {left + 500, y + 50});  // past the end and off the bar: still held by the slider
+    engine.runFrame(kStep);
+    EXPECT_EQ(slider.value(), 20);
+    in.endTouch(4);
+    engine.runFrame(kStep);
+    EXPECT_EQ(changes, (std::vector<float>{5, 10, 15, 20})) << "no notification for the unchanged steps";
+}
+
+// A stand-in for the physics layer's camera raycast: a ball of radius 2 at
+// (0, 0, 10) belonging to `strip`.
+WorldRaycaster ballRaycaster(GameObject& strip) {
+    return [&strip](Vec2 screen) -> GameObject* {
+        const Camera* cam = Camera::main();
+        if (!cam) return nullptr;
+        const CameraRay ray = cam->screenPointToRay(screen);
+        const Vec3 toCentre = Vec3(0, 0, 10) - ray.origin;
+        const float along = dot(toCentre, ray.direction);
+        const float miss = length(toCentre - ray.direction * along);
+        return along > 0 && miss <= 2 ? &strip : nullptr;
+    };
+}
+
+TEST_F(PointerFixture, DragOnACollisionShapeGoesThroughTheWorldRaycaster) {
+    buy->gameObject().setActive(false);
+    engine.createObject("Main Camera").addComponent<Camera>();
+    GameObject& strip = engine.createObject("TrackStrip");
+    GameObject& shape = engine.createObject("Collider", &strip.transform());  // the hit child
+    auto& rec = strip.addComponent<DragRecorder>();
+    ui.setWorldRaycaster(ballRaycaster(shape));
+
+    const long f0 = engine.time().frameCount;  // frames already run by the fixture
+    in.atFrame(f0 + 3, [](ScriptedInput& s) { s.addTouch(0, kCentre); });
+    for (long f = f0 + 4; f <= f0 + 9; ++f) in.atFrame(f, [](ScriptedInput& s) { s.moveTouchBy(0, {5, 0}); });
+    in.atFrame(f0 + 10, [](ScriptedInput& s) { s.endTouch(0); });
+
+    engine.runFrames(2, kStep);
+    EXPECT_FALSE(rec.pressing);
+    engine.runFrame(kStep);
+    EXPECT_TRUE(rec.pressing) << "the press reached the parent of the shape that was hit";
+    engine.runFrame(kStep);
+    EXPECT_EQ(rec.begins, 0) << "5 px is still a tap";
+    engine.runFrame(kStep);
+    EXPECT_EQ(rec.begins, 1) << "10 px starts the drag";
+    engine.runFrames(4, kStep);
+    EXPECT_TRUE(rec.pressing);
+    EXPECT_EQ(rec.dragged, Vec2(25, 0)) << "every move after the drag began, 5 px each";
+    EXPECT_EQ(rec.lastPosition, kCentre + Vec2(30, 0));
+    engine.runFrame(kStep);
+    EXPECT_FALSE(rec.pressing);
+    EXPECT_EQ(rec.ends, 1);
+    EXPECT_EQ(rec.downs, 1);
+    EXPECT_EQ(rec.ups, 1);
+
+    EXPECT_EQ(ui.pressTargetAt({20, 20}), nullptr) << "the corner ray misses the ball";
+    buy->gameObject().setActive(true);
+    EXPECT_EQ(ui.pressTargetAt(kCentre), &buy->gameObject()) << "widgets lie over the world";
+}
+
+TEST_F(PointerFixture, EventTriggerListenersSeePressDragAndEndOfDragOnly) {
+    auto& wheel = widget<PointerEventTrigger>("SteeringWheel", {200, 200}, nullptr, {400, -200});
+    const Vec2 centre = kCentre + Vec2(400, -200);
+    bool pressed = false;
+    Vec2 touchPos;
+    wheel.pointerDown.addListener([&](PointerEvent& e) { pressed = true; touchPos = e.position; });
+    wheel.drag.addListener([&](PointerEvent& e) { touchPos = e.position; e.used = true; });
+    wheel.endDrag.addListener([&](PointerEvent&) { pressed = false; });
+
+    ui.click(centre + Vec2(40, 0));
+    EXPECT_TRUE(pressed) << "a tap without a drag never ends a drag";
+    EXPECT_EQ(touchPos, centre + Vec2(40, 0));
+
+    ui.drag(centre, centre + Vec2(-60, 10), 3, 2);
+    EXPECT_FALSE(pressed);
+    EXPECT_EQ(touchPos, centre + Vec2(-60, 10));
+}
+
+}  // namespace
