@@ -93,7 +93,7 @@ public:
 };
 
 // The ears of the scene: sits on the active camera. The first enabled one in
-// the scene is used; without one every sound is heard as if at the listener.
+// the scene is used; without one the main camera's position serves.
 class AudioListener : public Component {
 public:
     std::string typeName() const override { return "AudioListener"; }

@@ -6,6 +6,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
+#include "engine/render/Camera.h"
 
 namespace eng {
 
@@ -43,11 +44,19 @@ AudioListener* AudioSystem::listener() const {
     return nullptr;
 }
 
+// The ears sit on the AudioListener; a scene that has none hears from its
+// main camera, and one without either hears everything at full level.
+const Transform* AudioSystem::ears() const {
+    if (const AudioListener* l = listener()) return &l->transform();
+    if (const Camera* c = Camera::main()) return &c->transform();
+    return nullptr;
+}
+
 float AudioSystem::gainAtListener(const AudioSource& source) const {
     const float master = clamp01(Audio::masterVolume());
     float attenuation = 1;
-    if (const AudioListener* l = listener()) {
-        const float d = distance(source.transform().position(), l->transform().position());
+    if (const Transform* ears = this->ears()) {
+        const float d = distance(source.transform().position(), ears->position());
         const float minD = std::max(source.minDistance, 1e-4f);
         const float maxD = std::max(source.maxDistance, minD);
         const float clamped = clamp(d, minD, maxD);
@@ -74,9 +83,9 @@ void AudioSystem::onFrameEnd(Engine& engine) {
 AudioFrame AudioSystem::buildFrame() const {
     AudioFrame f;
     f.masterVolume = clamp01(Audio::masterVolume());
-    if (const AudioListener* l = listener()) {
-        f.listenerPosition = l->transform().position();
-        f.listenerRotation = l->transform().rotation();
+    if (const Transform* e = ears()) {
+        f.listenerPosition = e->position();
+        f.listenerRotation = e->rotation();
     }
     for (const auto& r : sources_) {
         const AudioSource* s = r.get();

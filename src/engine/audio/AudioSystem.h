@@ -32,7 +32,10 @@ public:
     // Emitters known to the service (created ones, not yet destroyed).
     std::vector<AudioSource*> sources() const;
     AudioListener* listener() const;
-    // What the emitter sounds like at the listener now: volume x master
+    // Where sound is heard from: the listener, else the main camera; nullptr
+    // when the scene has neither (everything then plays at full level).
+    const Transform* ears() const;
+    // What the emitter sounds like at the ears now: volume x master
     // volume x distance attenuation, 0..1. Attenuation is minDistance /
     // distance beyond minDistance, held at its maxDistance value beyond that,
     // blended with 1 by (1 - spatialBlend).

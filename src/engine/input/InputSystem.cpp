@@ -77,12 +77,11 @@ void InputSystem::onFrameBegin(Engine& engine) {
     raw_.mouseDelta = {};
     raw_.scrollDelta = 0;
     std::erase_if(raw_.touches, [](const RawTouch& t) { return t.ended || t.canceled; });
-    const std::vector<RawTouch> touchesBefore = raw_.touches;
 
     source_->poll(raw_, engine.time());
 
     updateKeys(keysBefore);
-    updateTouches(touchesBefore);
+    updateTouches();
     updateAxes(std::min(engine.time().unscaledDeltaTime, engine.time().maximumDeltaTime));
 }
 
@@ -100,7 +99,7 @@ void InputSystem::updateKeys(const std::set<std::string, std::less<>>& before) {
 // movement, a finger that moved is Moved, a lifted one is Ended exactly once.
 // A finger that went down and up within one poll is shown Began now and
 // Ended (or Canceled) next frame, so no reader misses the press.
-void InputSystem::updateTouches(const std::vector<RawTouch>& /*before*/) {
+void InputSystem::updateTouches() {
     std::map<int, Vec2> previous;
     for (const Touch& t : touches_)
         if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) previous[t.fingerId] = t.position;

@@ -77,7 +77,7 @@ private:
         float raw = 0;    // -1, 0, 1
     };
     void updateKeys(const std::set<std::string, std::less<>>& before);
-    void updateTouches(const std::vector<RawTouch>& before);
+    void updateTouches();
     void updateAxes(float realSeconds);
     void checkKey(std::string_view name) const;
 

@@ -6,6 +6,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
 
 using namespace eng;
 
@@ -133,6 +134,19 @@ TEST_F(AudioFixture, BackendHearsGainPitchFilterAndListener) {
     EXPECT_NEAR(AudioSystem::of(engine).gainAtListener(s), 0.8f * 0.35f, 1e-5f) << "a flat sound ignores distance";
     Audio::setMasterVolume(0);
     EXPECT_EQ(AudioSystem::of(engine).gainAtListener(s), 0.0f) << "the pause mutes everything";
+}
+
+TEST_F(AudioFixture, WithoutAListenerTheMainCameraHearsAndFarSoundsHoldTheirMaxDistanceLevel) {
+    AudioSource& s = emitter("Crash Sound AudioSource", oneSecond, false, false);
+    s.minDistance = 1;
+    s.maxDistance = 10;
+    EXPECT_EQ(AudioSystem::of(engine).gainAtListener(s), 1.0f) << "no ears at all: full level";
+    GameObject& cam = engine.createObject("Chase Camera");
+    cam.addComponent<Camera>();
+    cam.transform().setPosition({0, 0, 4});
+    EXPECT_NEAR(AudioSystem::of(engine).gainAtListener(s), 0.25f, 1e-6f);
+    cam.transform().setPosition({0, 0, 40});
+    EXPECT_NEAR(AudioSystem::of(engine).gainAtListener(s), 0.1f, 1e-6f) << "beyond maxDistance it falls no further";
 }
 
 TEST_F(AudioFixture, DisabledEmitterFallsSilentAndPlayOnAwakeRestartsIt) {
