@@ -73,7 +73,14 @@ public:
 
 private:
     bool isFrontWheel() const;
-    void applyGroundEntry(int index);
+    // Creation steps.
+    void findOrMakeSkidmarks();
+    void applyBehaviourCurves();  // by the settings' behaviour type
+    void makeSkidSound(bool shared);
+    void makeGroundParticles();
+    // Applies ground-table entry `index` (damping, particles, sound) with the
+    // given stiffness of each curve, after the drift model when it is on.
+    void applyGround(int index, float forwardStiffness, float sidewaysStiffness, float forwardSlip);
 
     Zavor_CarControllerV3* carController = nullptr;
     eng::RigidBody* rigid = nullptr;

@@ -2,6 +2,12 @@
 // Skid marks: strips of quads in one mesh, in a fixed-size ring of sections,
 // so the cost stays flat however long the race. Each wheel keeps the index of
 // the last section it laid and passes it back to continue its strip.
+//
+// The mesh keeps four vertices per ring section, allocated once: adding a
+// section rewrites only its own quad. A section's darkness (its intensity,
+// 0..1) rides in the v texture coordinate of its quad, u runs 0 (left edge)
+// to 1 (right edge) across the strip.
+#include <memory>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -30,7 +36,13 @@ public:
     int sectionCount() const { return count_; }
     eng::Mesh* mesh() const { return mesh_.get(); }
 
+    static constexpr const char* kMaterialName = "Skidmarks";
+
 private:
+    void buildMesh();
+    void writeQuad(int index, eng::Vec3 l0, eng::Vec3 r0, eng::Vec3 l1, eng::Vec3 r1, eng::Vec3 normal,
+                   float intensity);
+
     struct Section {
         eng::Vec3 position, normal, posl, posr;
         float intensity = 0;
@@ -40,4 +52,6 @@ private:
     int next_ = 0;    // ring position of the next section
     int count_ = 0;   // sections laid so far (capped at maxMarks)
     std::shared_ptr<eng::Mesh> mesh_;
+    eng::Vec3 boundsMin_{}, boundsMax_{};  // grow with every quad written, never shrink
+    bool hasBounds_ = false;
 };
