@@ -30,6 +30,10 @@ protected:
         Zavor_GroundMaterials::resetForTests();
     }
     eng::Engine& engine() { return *engine_; }
+    void restartEngine() {
+        engine_.reset();
+        engine_ = std::make_unique<eng::Engine>();
+    }
 
     Zavor_Skidmarks& skidmarks(int maxMarks) {
         engine().registerTemplate("TEST/Skidmarks", [maxMarks](eng::GameObject& root) {
@@ -73,10 +77,8 @@ TEST_F(SupportTest, GroundTableIsLoadedOnceAndKept) {
     EXPECT_EQ(first.frictions.size(), 3u);
     EXPECT_FLOAT_EQ(first.frictions[1].damp, 2.5f);
     // A later engine in the same process keeps the loaded table.
-    {
-        eng::Engine other;
-        EXPECT_EQ(&Zavor_GroundMaterials::Instance(), &first);
-    }
+    restartEngine();
+    EXPECT_EQ(&Zavor_GroundMaterials::Instance(), &first);
 }
 
 // ---- skid marks ---------------------------------------------------------------------------------
