@@ -4,32 +4,16 @@
 // rewriting their vertices; skid marks rebuild theirs every few frames.
 //
 // Every change goes through a setter or a recalculation, each of which bumps
-// version(), so the drawing backend re-uploads exactly the meshes that changed.
+// version() (in-place vertex writes ask for markChanged()), so the drawing
+// backend re-uploads exactly the meshes that changed.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/math/Vec.h"
+#include "engine/render/Bounds.h"
 
 namespace eng {
-
-// Axis-aligned box.
-struct Bounds {
-    Vec3 center;
-    Vec3 size;  // full edge lengths, >= 0
-
-    Bounds() = default;
-    Bounds(Vec3 center, Vec3 size) : center(center), size(size) {}
-    Vec3 extents() const { return size * 0.5f; }
-    Vec3 min() const { return center - extents(); }
-    Vec3 max() const { return center + extents(); }
-    void setMinMax(Vec3 lo, Vec3 hi) { center = (lo + hi) * 0.5f; size = hi - lo; }
-    void encapsulate(Vec3 p) { setMinMax(componentMin(min(), p), componentMax(max(), p)); }
-    bool contains(Vec3 p) const {
-        const Vec3 lo = min(), hi = max();
-        return p.x >= lo.x && p.y >= lo.y && p.z >= lo.z && p.x <= hi.x && p.y <= hi.y && p.z <= hi.z;
-    }
-};
 
 class Mesh {
 public:

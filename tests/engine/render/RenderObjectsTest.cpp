@@ -43,8 +43,8 @@ TEST(Mesh, NormalsAndBoundsFollowTheVerticesAndEveryChangeBumpsTheVersion) {
     m->recalculateBounds();
     ASSERT_EQ(m->normals().size(), 4u);
     for (const Vec3& n : m->normals()) EXPECT_EQ(n, Vec3(0, 0, -1));
-    EXPECT_EQ(m->bounds().min(), Vec3(0, 0, 0));
-    EXPECT_EQ(m->bounds().max(), Vec3(1, 1, 0));
+    EXPECT_EQ(m->bounds().min, Vec3(0, 0, 0));
+    EXPECT_EQ(m->bounds().max, Vec3(1, 1, 0));
 
     const long before = m->version();
     auto dented = m->vertices();
@@ -54,8 +54,27 @@ TEST(Mesh, NormalsAndBoundsFollowTheVerticesAndEveryChangeBumpsTheVersion) {
     m->recalculateNormals();
     m->recalculateBounds();
     EXPECT_GT(m->version(), before);
-    EXPECT_EQ(m->bounds().max(), Vec3(1, 1, 0.5f));
+    EXPECT_EQ(m->bounds().max, Vec3(1, 1, 0.5f));
     EXPECT_NE(m->normals()[2], Vec3(0, 0, -1)) << "the dented corner tilts";
+}
+
+TEST(Mesh, InPlaceVertexWritesWaitForMarkChanged) {
+    auto m = quad();
+    m->setNormals(std::vector<Vec3>(4, Vec3::up()));
+    m->setUv(std::vector<Vec2>(4, Vec2::zero()));
+    const long before = m->version();
+    m->writeVertex(3, {2, 0, 0}, {0, 0, -1}, {1, 0.5f});
+    EXPECT_EQ(m->vertices()[3], Vec3(2, 0, 0));
+    EXPECT_EQ(m->uv()[3], Vec2(1, 0.5f));
+    EXPECT_EQ(m->version(), before);
+    m->markChanged();
+    EXPECT_GT(m->version(), before);
+    EXPECT_THROW(m->writeVertex(4, {}, {}, {}), std::out_of_range);
+    Bounds b;
+    b.setMinMax({-1, 0, -1}, {1, 0.1f, 3});
+    m->setBounds(b);
+    EXPECT_EQ(m->bounds().center(), Vec3(0, 0.05f, 1));
+    EXPECT_EQ(Bounds::fromCenterSize({0, 0.05f, 1}, {2, 0.1f, 4}).max, Vec3(1, 0.1f, 3));
 }
 
 TEST(Mesh, BadTrianglesAreRefusedWithTheFix) {
