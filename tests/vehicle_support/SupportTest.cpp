@@ -132,8 +132,9 @@ TEST_F(SupportTest, SkidStripRingWrapsWithoutGrowingTheMesh) {
     const eng::Vec3 c = mesh.vertices()[static_cast<std::size_t>(t[4 * 6 + 2])];
     EXPECT_GT(eng::cross(b - a, c - a).y, 0.0f);
     // Bounds cover the strip's whole length.
-    EXPECT_LE(mesh.bounds().min().z, 0.0f + 1e-5f);
-    EXPECT_GE(mesh.bounds().max().z, 10.0f - 1e-5f);
+    EXPECT_TRUE(mesh.bounds().contains({0, lift, 0}));
+    EXPECT_TRUE(mesh.bounds().contains({half, lift, 10}));
+    EXPECT_FALSE(mesh.bounds().contains({0, lift, 10.5f}));
 }
 
 TEST_F(SupportTest, SkidStripStartsAndShortStepsDrawNothingNew) {
