@@ -78,6 +78,9 @@ void UISystem::feed(Engine& engine) {
             case TouchPhase::Stationary: break;
         }
     }
+    // A backend that mirrors the mouse as a finger (desktop play of the touch
+    // controls) already sent it above; fingers on the screen own the pointers.
+    if (!input->touches().empty()) return;
     const Vec2 mouse = input->mousePosition();
     if (input->mouseButtonDown(0)) pointerDown(kMousePointerId, mouse);
     else if (input->mouseButton(0)) pointerMove(kMousePointerId, mouse);
@@ -139,7 +142,7 @@ PointerEvent UISystem::makeEvent(const PointerState& s, int id, Vec2 pos, GameOb
 }
 
 bool UISystem::pointerDown(int id, Vec2 pos) {
-    if (pointers_.count(id)) pointerUp(id, pointers_[id].lastPosition);  // a lost release
+    if (pointers_.count(id)) release(id, pointers_[id].lastPosition, false);  // a lost release: no click
     PointerState s;
     s.pressPosition = s.lastPosition = pos;
     GameObject* target = pressTargetAt(pos);
@@ -179,7 +182,9 @@ bool UISystem::pointerMove(int id, Vec2 pos) {
     return delivered;
 }
 
-bool UISystem::pointerUp(int id, Vec2 pos) {
+bool UISystem::pointerUp(int id, Vec2 pos) { return release(id, pos, true); }
+
+bool UISystem::release(int id, Vec2 pos, bool mayClick) {
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return false;
     const PointerState s = it->second;
@@ -188,7 +193,7 @@ bool UISystem::pointerUp(int id, Vec2 pos) {
     if (!target) return false;
     PointerEvent e = makeEvent(s, id, pos, target);
     bool delivered = dispatch(engine(), target, "onPointerUp", e, [](PointerHandler& h, PointerEvent& ev) { h.onPointerUp(ev); });
-    if (pressTargetAt(pos) == target) {
+    if (mayClick && pressTargetAt(pos) == target) {
         PointerEvent c = makeEvent(s, id, pos, target);
         dispatch(engine(), target, "onPointerClick", c, [](PointerHandler& h, PointerEvent& ev) { h.onPointerClick(ev); });
     }

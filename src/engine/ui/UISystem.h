@@ -76,6 +76,7 @@ private:
     Engine* engine() const;
     GameObject* hitObjectAt(Vec2 screenPos) const;   // graphic's object, or the world's
     void feed(Engine& engine);
+    bool release(int pointerId, Vec2 screenPos, bool mayClick);
     PointerEvent makeEvent(const PointerState& s, int id, Vec2 pos, GameObject* target) const;
 
     WorldRaycaster worldRaycaster_;

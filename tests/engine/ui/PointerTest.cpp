@@ -76,6 +76,12 @@ TEST_F(PointerFixture, ClickOnTheButtonRunsTheBoundOperationAndOnlyThere) {
     EXPECT_FALSE(ui.click(kCentre + Vec2(110, 0))) << "outside the 200 px wide button";
     EXPECT_EQ(shop.bought, 1);
 
+    // A press whose release was lost is let go without a click when the pointer goes down again.
+    ui.pointerDown(0, kCentre);
+    ui.pointerDown(0, {100, 100});
+    ui.pointerUp(0, {100, 100});
+    EXPECT_EQ(shop.bought, 1);
+
     // Pressed on the button but released elsewhere: no click.
     ui.pointerDown(0, kCentre);
     ui.pointerMove(0, {100, 100});
@@ -94,13 +100,24 @@ TEST_F(PointerFixture, AFingerTapThroughTheInputReachesTheButtonOnRelease) {
     EXPECT_EQ(shop.bought, 1);
     EXPECT_FALSE(ui.isPointerDown(0));
 
-    // The mouse takes the same path.
+    // A mouse mirrored as finger -1 (desktop play of the touch controls) clicks once, not twice.
+    in.setMousePosition(kCentre);
+    in.pressMouseButton(0);
+    in.addTouch(UISystem::kMousePointerId, kCentre);
+    engine.runFrame(kStep);
+    in.releaseMouseButton(0);
+    in.endTouch(UISystem::kMousePointerId);
+    engine.runFrame(kStep);
+    EXPECT_EQ(shop.bought, 2);
+    engine.runFrame(kStep);
+
+    // The mouse alone takes the same path.
     in.setMousePosition(kCentre);
     in.pressMouseButton(0);
     engine.runFrame(kStep);
     in.releaseMouseButton(0);
     engine.runFrame(kStep);
-    EXPECT_EQ(shop.bought, 2);
+    EXPECT_EQ(shop.bought, 3);
 }
 
 TEST_F(PointerFixture, NoClickWhenTheButtonOrAGroupAboveItIsNotInteractable) {
