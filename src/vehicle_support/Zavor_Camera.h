@@ -41,4 +41,6 @@ private:
     eng::Vec3 fixedPost_{};
     bool fixedPlaced_ = false;
     float heading_ = 0;        // degrees, smoothed car heading for TPS
+    const eng::GameObject* followed_ = nullptr;  // car the smoothing state belongs to
+    float shakeClock_ = 0;     // s, drives the shake pattern
 };

@@ -4,6 +4,7 @@
 // marker of the car; it leans about its own rest pose.
 #include "engine/core/GameObject.h"
 #include "engine/math/Quat.h"
+#include "engine/math/Vec.h"
 
 class Zavor_CarControllerV3;
 
@@ -21,4 +22,7 @@ private:
     Zavor_CarControllerV3* controller_ = nullptr;
     eng::Quat restRotation_{};
     float pitch_ = 0, roll_ = 0;  // degrees, current lean
+    eng::Vec3 restPosition_{};
+    eng::Vec3 lastVelocity_{};    // m/s, car-local, at the previous frame
+    bool haveVelocity_ = false;
 };

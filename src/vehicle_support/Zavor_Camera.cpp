@@ -1,0 +1,122 @@
+#include "vehicle_support/Zavor_Camera.h"
+
+#include <cmath>
+
+#include "engine/core/Time.h"
+#include "engine/math/Mathf.h"
+#include "engine/math/Quat.h"
+#include "engine/physics/Collision.h"
+#include "engine/render/Camera.h"
+#include "vehicle/Zavor_CarControllerV3.h"
+
+using eng::Quat;
+using eng::Vec3;
+
+namespace {
+
+// Eye points in the car's frame (m): the driver's seat, and low beside the
+// front-left wheel looking along the car.
+constexpr Vec3 kDriverEye{-0.36f, 1.08f, -0.15f};
+constexpr Vec3 kWheelEye{-1.25f, 0.45f, 1.2f};
+constexpr float kLookAtHeight = 0.9f;    // m above the car's origin that TPS and FIXED aim at
+constexpr float kFovFullSpeed = 160;     // km/h at which TPS reaches its widest field of view
+constexpr float kPostAhead = 35;         // m: a FIXED post is put this far down the car's path
+constexpr float kPostAside = 8;          // m to the side of the path
+constexpr float kPostHeight = 2.5f;      // m above the car
+constexpr float kPostRange = 70;         // m: farther than this the post moves on
+
+float yawOf(const eng::Transform& t) {
+    const Vec3 f = t.forward();
+    return std::atan2(f.x, f.z) * eng::kRad2Deg;
+}
+
+float carSpeed(const eng::GameObject& car) {
+    const auto* controller = car.getComponent<Zavor_CarControllerV3>();
+    return controller ? controller->speed : 0;
+}
+
+}  // namespace
+
+void Zavor_Camera::SetPlayerCar(eng::GameObject* car) { playerCar.reset(car); }
+
+void Zavor_Camera::ChangeCamera() {
+    cameraMode = static_cast<CameraMode>((static_cast<int>(cameraMode) + 1) % 4);
+    fixedPlaced_ = false;
+}
+
+void Zavor_Camera::Collision(const eng::Collision& collision) {
+    // A harder hit shakes harder: 1 cm per m/s of impact, 5 to 40 cm.
+    shakeStrength_ = eng::clamp(collision.relativeVelocity.magnitude() * 0.01f, 0.05f, 0.4f);
+    shakeTime_ = shakeDuration;
+}
+
+void Zavor_Camera::onLateFrame() {
+    eng::GameObject* car = playerCar.get();
+    if (!car) return;
+    const float dt = eng::Time::deltaTime();
+    if (car != followed_) {  // a new car: start behind it instead of swinging round from the old one
+        followed_ = car;
+        heading_ = yawOf(car->transform());
+        fixedPlaced_ = false;
+        if (cameraMode == CameraMode::TPS) {
+            transform().setPosition(car->transform().position() + Vec3{0, TPSHeight, 0});
+        }
+    }
+    switch (cameraMode) {
+        case CameraMode::TPS: followTPS(dt); break;
+        case CameraMode::FPS: followFPS(); break;
+        case CameraMode::WHEEL: followWheel(); break;
+        case CameraMode::FIXED: followFixed(dt); break;
+    }
+    if (shakeTime_ > 0) {
+        // A fading wobble; incommensurate rates so it never repeats visibly.
+        shakeClock_ += dt;
+        const float fade = shakeTime_ / shakeDuration;
+        const Vec3 wobble{std::sin(shakeClock_ * 71.0f), std::sin(shakeClock_ * 53.0f + 1.3f),
+                          std::sin(shakeClock_ * 89.0f + 2.1f)};
+        transform().setPosition(transform().position() + wobble * (shakeStrength_ * fade));
+        shakeTime_ = std::fmax(0.0f, shakeTime_ - dt);
+    }
+}
+
+void Zavor_Camera::followTPS(float dt) {
+    const eng::Transform& car = playerCar->transform();
+    heading_ = eng::lerpAngle(heading_, yawOf(car), TPSRotationDamping * dt);
+    const Vec3 carPos = car.position();
+    const float height = eng::lerp(transform().position().y, carPos.y + TPSHeight, TPSHeightDamping * dt);
+    const Vec3 back = Quat::fromEuler(0, heading_, 0) * Vec3::back();
+    Vec3 eye = carPos + back * TPSDistance;
+    eye.y = height;
+    transform().setPosition(eye);
+    transform().lookAt(carPos + Vec3{0, kLookAtHeight, 0});
+    if (auto* cam = getComponent<eng::Camera>()) {
+        const float t = eng::clamp01(carSpeed(*playerCar) / kFovFullSpeed);
+        cam->fieldOfView = eng::lerp(TPSMinimumFOV, TPSMaximumFOV, t);
+    }
+}
+
+void Zavor_Camera::followFPS() {
+    const eng::Transform& car = playerCar->transform();
+    transform().setPositionAndRotation(car.transformPoint(kDriverEye), car.rotation());
+}
+
+void Zavor_Camera::followWheel() {
+    const eng::Transform& car = playerCar->transform();
+    transform().setPositionAndRotation(car.transformPoint(kWheelEye), car.rotation());
+}
+
+void Zavor_Camera::followFixed(float /*dt*/) {
+    const eng::Transform& car = playerCar->transform();
+    const Vec3 carPos = car.position();
+    if (!fixedPlaced_ || eng::distance(fixedPost_, carPos) > kPostRange) {
+        fixedPost_ = carPos + car.forward() * kPostAhead + car.right() * kPostAside + Vec3{0, kPostHeight, 0};
+        fixedPlaced_ = true;
+    }
+    transform().setPosition(fixedPost_);
+    transform().lookAt(carPos + Vec3{0, kLookAtHeight, 0});
+    if (auto* cam = getComponent<eng::Camera>()) {
+        // Zoom in as the car goes away so it keeps about the same size on screen.
+        const float d = std::fmax(1.0f, eng::distance(fixedPost_, carPos));
+        cam->fieldOfView = eng::clamp(2 * std::atan(4.0f / d) * eng::kRad2Deg, 15.0f, 70.0f);
+    }
+}

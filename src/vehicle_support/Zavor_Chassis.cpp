@@ -1,0 +1,55 @@
+#include "vehicle_support/Zavor_Chassis.h"
+
+#include <cmath>
+
+#include "engine/core/Time.h"
+#include "engine/math/Mathf.h"
+#include "engine/physics/RigidBody.h"
+#include "vehicle/Zavor_CarControllerV3.h"
+
+namespace {
+constexpr float kGravity = 9.81f;         // m/s^2: accelerations are taken in g
+// The body pivots about a point this high above its origin (the car's root
+// on the ground), roughly the roll centre of a road car's suspension.
+constexpr float kPivotHeight = 0.5f;      // m
+}  // namespace
+
+void Zavor_Chassis::onCreated() {
+    controller_ = getComponentInParent<Zavor_CarControllerV3>();
+    restRotation_ = transform().localRotation();
+    restPosition_ = transform().localPosition();
+}
+
+// The body's lean follows the car's acceleration in its own frame: braking
+// (forward deceleration) dips the nose, pulling away squats the tail, and a
+// corner (sideways acceleration towards the inside) rolls the body outwards.
+// Lean fraction = acceleration in g x the controller's lean factor, clamped
+// to -1..1 and scaled to maxPitch / maxRoll degrees.
+void Zavor_Chassis::onLateFrame() {
+    if (!controller_ || !controller_->rigidBody()) return;
+    const float dt = eng::Time::deltaTime();
+    if (dt <= 0) return;
+    const eng::Transform& car = controller_->transform();
+    const eng::Vec3 v = car.inverseTransformDirection(controller_->rigidBody()->velocity());
+    if (!haveVelocity_) {
+        lastVelocity_ = v;
+        haveVelocity_ = true;
+        return;
+    }
+    const eng::Vec3 accel = (v - lastVelocity_) / dt;
+    lastVelocity_ = v;
+
+    // Nose down is +x rotation, left side down is +z rotation.
+    const float pitchTarget =
+        eng::clamp(-accel.z / kGravity * controller_->chassisVerticalLean, -1.0f, 1.0f) * maxPitch;
+    const float rollTarget =
+        eng::clamp(accel.x / kGravity * controller_->chassisHorizontalLean, -1.0f, 1.0f) * maxRoll;
+    const float k = response * dt;
+    pitch_ = eng::lerp(pitch_, pitchTarget, k);
+    roll_ = eng::lerp(roll_, rollTarget, k);
+
+    const eng::Quat lean = eng::Quat::fromEuler(pitch_, 0, roll_);
+    const eng::Vec3 pivot{0, kPivotHeight, 0};
+    transform().setLocalRotation(restRotation_ * lean);
+    transform().setLocalPosition(restPosition_ + restRotation_ * (pivot - lean * pivot));
+}
