@@ -1,0 +1,100 @@
+#include "content/VehicleAssets.h"
+
+#include "content/GroundSurfaces.h"
+#include "content/ProceduralSounds.h"
+#include "engine/core/Engine.h"
+#include "engine/render/ParticleSystem.h"
+#include "vehicle_support/Zavor_GroundMaterials.h"
+#include "vehicle_support/Zavor_Skidmarks.h"
+
+namespace {
+
+struct ParticleLook {
+    eng::Color color;
+    float rate;      // per s while the wheel slides
+    float size;      // m
+    float lifetime;  // s
+    float speed;     // m/s out of the emitter
+    float gravity;   // m/s^2 along y: smoke rises a little, grit falls
+    int maxParticles;
+};
+
+void buildParticles(eng::GameObject& root, const ParticleLook& look) {
+    auto& p = root.addComponent<eng::ParticleSystem>();
+    p.startColor = look.color;
+    p.emissionRate = look.rate;
+    p.startSize = look.size;
+    p.startLifetime = look.lifetime;
+    p.startSpeed = look.speed;
+    p.gravity = {0, look.gravity, 0};
+    p.maxParticles = look.maxParticles;
+    p.looping = true;
+    p.duration = 1;
+    p.playOnAwake = true;  // the wheel switches the emission, the system keeps running
+}
+
+void registerParticles(eng::Engine& engine, const char* path, ParticleLook look) {
+    engine.registerTemplate(path, [look](eng::GameObject& root) { buildParticles(root, look); });
+}
+
+// Sparks fire as a short burst wherever the body touches something.
+void buildSparks(eng::GameObject& root) {
+    auto& p = root.addComponent<eng::ParticleSystem>();
+    p.startColor = eng::Color(1.0f, 0.75f, 0.25f);
+    p.emissionRate = 80;
+    p.bursts = {{0.0f, 12}};
+    p.startSize = 0.04f;
+    p.startLifetime = 0.35f;
+    p.startSpeed = 6;
+    p.gravity = {0, -9.81f, 0};
+    p.duration = 0.25f;
+    p.looping = false;
+    p.playOnAwake = false;
+    p.maxParticles = 60;
+}
+
+GroundMaterialFrictions entry(std::shared_ptr<eng::SurfaceMaterial> ground, float forward, float sideways,
+                              float slip, float damp, eng::Template particles, SkidGround sound) {
+    GroundMaterialFrictions e;
+    e.groundMaterial = std::move(ground);
+    e.forwardStiffness = forward;
+    e.sidewaysStiffness = sideways;
+    e.slip = slip;
+    e.damp = damp;
+    e.groundParticles = std::move(particles);
+    e.groundSound = ProceduralSounds::skid(sound);
+    return e;
+}
+
+}  // namespace
+
+void VehicleAssets::registerAll(eng::Engine& engine) {
+    engine.registerTemplate(kSkidmarksTemplate, [](eng::GameObject& root) { root.addComponent<Zavor_Skidmarks>(); });
+    engine.registerTemplate(kContactSparksTemplate, buildSparks);
+    // Smoke billows and rises from asphalt; grass throws clippings, dirt and
+    // sand throw dust that hangs and grit that falls.
+    registerParticles(engine, kAsphaltSmokeTemplate, {{0.85f, 0.85f, 0.85f, 0.5f}, 30, 0.9f, 2.0f, 0.6f, 0.3f, 200});
+    registerParticles(engine, kGrassTemplate, {{0.25f, 0.5f, 0.15f, 1.0f}, 25, 0.08f, 0.8f, 2.5f, -9.81f, 120});
+    registerParticles(engine, kDirtTemplate, {{0.45f, 0.33f, 0.2f, 0.6f}, 35, 1.0f, 1.6f, 1.2f, 0.1f, 200});
+    registerParticles(engine, kSandTemplate, {{0.85f, 0.75f, 0.55f, 0.6f}, 40, 0.8f, 1.3f, 1.5f, -0.5f, 200});
+    engine.registerAsset<Zavor_GroundMaterials>(Zavor_GroundMaterials::kAssetPath,
+                                                [&engine] { return makeGroundMaterials(engine); });
+}
+
+// Stiffness multiplies the tyre curves (asphalt is the reference 1); slip is
+// where the ground starts to fly (loose grounds throw material early); damp is
+// the wheel's spin damping, N·m·s/rad: the rolling drag of soft ground.
+std::shared_ptr<Zavor_GroundMaterials> VehicleAssets::makeGroundMaterials(const eng::Engine& engine) {
+    auto table = std::make_shared<Zavor_GroundMaterials>();
+    table->frictions = {
+        entry(GroundSurfaces::asphalt(), 1.00f, 1.00f, 0.25f, 1.0f, engine.loadTemplate(kAsphaltSmokeTemplate),
+              SkidGround::Asphalt),
+        entry(GroundSurfaces::grass(), 0.65f, 0.60f, 0.15f, 3.0f, engine.loadTemplate(kGrassTemplate),
+              SkidGround::Grass),
+        entry(GroundSurfaces::dirt(), 0.80f, 0.75f, 0.15f, 2.0f, engine.loadTemplate(kDirtTemplate),
+              SkidGround::Dirt),
+        entry(GroundSurfaces::sand(), 0.55f, 0.50f, 0.10f, 6.0f, engine.loadTemplate(kSandTemplate),
+              SkidGround::Sand),
+    };
+    return table;
+}
