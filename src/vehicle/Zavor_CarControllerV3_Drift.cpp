@@ -1,0 +1,139 @@
+// Drift detection, scoring, combos, banking and the wall-tap trigger hooks of
+// the vehicle controller.
+//
+// Scoring is a chain of 32-bit float operations whose exact results decide
+// when a quota is met and whether a swing counts as a direction change, so
+// every product is written in the game's order and the direction test relies
+// on IEEE division by signed zero (x / +0 = +inf, x / -0 = -inf, 0 / 0 = NaN).
+// This file is therefore built with -fno-fast-math and -ffp-contract=off
+// (src/CMakeLists.txt); the guard below stops a build that lost those flags.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "data/PlayerValues.h"
+#include "engine/core/Time.h"
+#include "engine/math/Mathf.h"
+#include "engine/physics/WheelPhysics.h"
+#include "vehicle/Zavor_CarControllerV3.h"
+#include "vehicle/Zavor_WheelCollider.h"
+
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#error "Zavor_CarControllerV3_Drift.cpp needs IEEE float semantics: build it with -fno-fast-math (see src/CMakeLists.txt)"
+#endif
+static_assert(std::numeric_limits<float>::is_iec559, "drift scoring needs IEEE 754 binary32 floats");
+
+namespace {
+
+// A slide is read off the rear-right tyre only; its magnitude above this is a drift.
+constexpr float kDriftSlipThreshold = 0.25f;
+constexpr float kDriftAngleFactor = 0.75f;   // driftAngle per unit of sideways slip
+constexpr float kDriftMinSpeed = 1;          // km/h: below this a slip scores nothing
+constexpr int kComboLimit = 15;              // no combo is taken once comboCount is above this
+constexpr float kDirectionChangeRatio = -0.5f;
+constexpr int kPointsPerComboStep = 50;      // quota per unit of comboCount
+constexpr float kGainScale = 0.01f;          // points per (slip x km/h x multiplier) per step
+constexpr int kWalltapFactor = 20;
+constexpr float kWalltapDelay = 0.34f;       // s of drifting inside a zone before it multiplies
+constexpr float kWalltapMinSpeed = 40;       // km/h
+
+// The swing test of the combo rule. Kept as a plain IEEE quotient: a new
+// angle of +0 or -0 gives an infinity whose sign decides, and 0 / 0 is NaN,
+// which compares false like "no direction change".
+bool swungToOtherSide(float prevAngle, float angle) {
+    const float ratio = prevAngle / angle;
+    return ratio < kDirectionChangeRatio;
+}
+
+}  // namespace
+
+void Zavor_CarControllerV3::DriftVariables() {
+    float sidewaysSlip = 0;  // a wheel in the air reports no slip
+    if (RearRightWheelCollider) {
+        if (eng::WheelPhysics* wheel = RearRightWheelCollider->wheelCollider()) {
+            eng::WheelHit hit{};
+            if (wheel->getGroundHit(hit)) sidewaysSlip = hit.sidewaysSlip;
+        }
+    }
+    // driftingNow still holds the previous step's detection here, so a slide
+    // has to last two steps before it scores.
+    driftAngle = (speed > kDriftMinSpeed && driftingNow) ? kDriftAngleFactor * sidewaysSlip : 0.0f;
+    driftingNow = std::fabs(sidewaysSlip) > kDriftSlipThreshold;
+}
+
+void Zavor_CarControllerV3::DriftFunc() {
+    if (!driftingNow) {
+        if (continueDriftTime >= 1 && DriftPoints != 0) {
+            continueDriftTime -= 1;  // grace: a new slide now continues this drift and its combo
+            return;
+        }
+        if (DriftPoints != 0) bankDrift();
+        return;
+    }
+
+    if (walltapping) {
+        walltappingTime += eng::Time::fixedDeltaTime();
+        walltapQ = (walltappingTime > kWalltapDelay && speed > kWalltapMinSpeed) ? kWalltapFactor : 1;
+    } else {
+        walltapQ = 1;
+    }
+
+    // The text reflects the state before this step scores.
+    if (pointsToNextCombo <= 0 && comboCount <= kComboLimit && walltapQ == 1)
+        ComboText = "Ready For Combo!";
+    else if (DriftPoints > 1)
+        ComboText = "X" + std::to_string(walltapQ * comboCount);
+    else
+        ComboText.clear();
+
+    if (pointsToNextCombo <= 0 && comboCount <= kComboLimit && swungToOtherSide(prevDriftAngle, driftAngle)) {
+        comboCount = comboCount + MULT;
+        pointsToNextCombo = static_cast<float>(comboCount * kPointsPerComboStep);
+    }
+
+    // Left to right in float: ((|angle| x speed) x walltapQ) x comboCount x 0.01.
+    float gain = std::fabs(driftAngle) * speed;
+    gain = gain * static_cast<float>(walltapQ);
+    gain = gain * static_cast<float>(comboCount);
+    gain = gain * kGainScale;
+    DriftPoints += gain;
+    pointsToNextCombo -= gain;
+
+    // Sampling every third step compares the angle over ~0.06 s, long enough
+    // that tyre jitter around zero does not read as a swing.
+    driftCounter += 1;
+    if (driftCounter == 3) {
+        driftCounter = 0;
+        prevDriftAngle = driftAngle;
+    }
+
+    continueDriftTime = changeTimer;
+}
+
+void Zavor_CarControllerV3::bankDrift() {
+    // Cash is whole units; the stored balance rounds halves to even.
+    PlayerValues::earnMoney(static_cast<int32_t>(eng::roundHalfEven(DriftPoints)));
+    TotalPoints += DriftPoints;
+    DriftPoints = 0;
+    continueDriftTime = changeTimer;
+    ComboText.clear();
+    comboCount = MULT;
+    pointsToNextCombo = static_cast<float>(MULT * kPointsPerComboStep);
+}
+
+void Zavor_CarControllerV3::DriftCollision() {
+    bankDrift();  // even at 0 points: a hard hit always restarts the combo
+    walltapQ = 1;
+}
+
+void Zavor_CarControllerV3::onTriggerEntered(eng::Collider&) {
+    // Every trigger volume of a track is a wall-tap zone.
+    walltapping = true;
+}
+
+void Zavor_CarControllerV3::onTriggerLeft(eng::Collider&) {
+    // Zones are not counted: leaving any one of two overlapping zones ends the tap.
+    walltapping = false;
+    walltappingTime = 0;
+    walltapQ = 1;
+}
