@@ -20,6 +20,7 @@
 #include "engine/core/Component.h"
 #include "engine/math/Vec.h"
 #include "engine/physics/SurfaceMaterial.h"
+#include "engine/render/Bounds.h"  // one box type for meshes and colliders
 
 namespace eng {
 
@@ -28,19 +29,9 @@ class PhysicsWorld;
 
 namespace physics_detail {
 struct ColliderProxy;
+struct SyncOps;
 }
 
-// Axis-aligned box in world space, metres.
-struct Bounds {
-    Vec3 min;
-    Vec3 max;
-    Vec3 center() const { return (min + max) * 0.5f; }
-    Vec3 size() const { return max - min; }
-    Vec3 extents() const { return (max - min) * 0.5f; }
-    bool contains(Vec3 p) const {
-        return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y && p.z <= max.z;
-    }
-};
 
 enum class ColliderKind { Box, Sphere, Capsule, ConvexHull, Mesh };
 
@@ -72,6 +63,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend struct physics_detail::ColliderProxy;
+    friend struct physics_detail::SyncOps;
     physics_detail::ColliderProxy* proxy_ = nullptr;  // owned by the world
     PhysicsWorld* world_ = nullptr;
     bool shapeChanged_ = false;

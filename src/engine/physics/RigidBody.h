@@ -24,6 +24,9 @@ class PhysicsWorld;
 
 namespace physics_detail {
 struct BodyProxy;
+struct SyncOps;
+struct StepOps;
+struct WheelOps;
 }
 
 enum class ForceMode {
@@ -108,6 +111,9 @@ public:
 private:
     friend class PhysicsWorld;
     friend struct physics_detail::BodyProxy;
+    friend struct physics_detail::SyncOps;
+    friend struct physics_detail::StepOps;
+    friend struct physics_detail::WheelOps;
     struct Pending {
         Vec3 force, torque;             // N, N m: for the next step
         Vec3 linearAccel, angularAccel; // m/s^2, rad/s^2

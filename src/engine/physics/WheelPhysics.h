@@ -39,7 +39,7 @@ class RigidBody;
 class PhysicsWorld;
 
 namespace physics_detail {
-struct WheelSolver;
+struct WheelOps;
 }
 
 // Grip factor against slip: 0 at slip 0, a smooth rise (ease-out) to
@@ -133,7 +133,7 @@ public:
 
 private:
     friend class PhysicsWorld;
-    friend struct physics_detail::WheelSolver;
+    friend struct physics_detail::WheelOps;
     PhysicsWorld* world_ = nullptr;
     // Spin and last-step state.
     float omega_ = 0;             // rad/s, + rolling forward

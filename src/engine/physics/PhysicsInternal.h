@@ -1,0 +1,209 @@
+#pragma once
+// Private to src/engine/physics: the Bullet objects behind the components.
+// Nothing outside this folder includes this header (Bullet stays here).
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math/Quat.h"
+#include "engine/math/Vec.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+
+namespace eng {
+class RigidBody;
+class WheelPhysics;
+class PhysicsWorld;
+}  // namespace eng
+
+namespace eng::physics_detail {
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+struct BodyProxy;
+struct ColliderProxy;
+
+enum class ObjectKind { Body, Static, Trigger };
+
+// User pointer of every Bullet collision object we make.
+struct ObjectRef {
+    ObjectKind kind = ObjectKind::Static;
+    BodyProxy* body = nullptr;          // Body: the body; Trigger: the body it rides on (may be null)
+    ColliderProxy* collider = nullptr;  // Static and Trigger: the collider
+    int layer = 0;
+    bool movable = false;               // a kinematic body, or a trigger riding on a body
+    bool dynamic = false;               // moved by forces and contacts
+    std::uint32_t serial = 0;           // creation order: stable ordering of pairs
+};
+
+enum class Placement { None, BodyChild, Static, Trigger };
+
+// Everything that decides a collider's built shape; a change rebuilds it.
+struct ShapeSignature {
+    ColliderKind kind = ColliderKind::Box;
+    float values[8] = {};
+    std::size_t count0 = 0, count1 = 0;
+    Vec3 scale;
+    Vec3 relativePosition;   // BodyChild: pose in the body's frame (object-local units)
+    Quat relativeRotation;
+    bool operator==(const ShapeSignature& o) const;
+};
+
+struct ColliderProxy {
+    Collider* collider = nullptr;
+    Placement placement = Placement::None;
+    BodyProxy* owner = nullptr;        // BodyChild and riding triggers
+    bool attached = false;             // in the world / in the owner's child list
+    bool built = false;
+    ShapeSignature signature;
+    std::unique_ptr<btCollisionShape> shape;
+    // Triangle meshes keep their arrays alive for Bullet.
+    std::vector<btScalar> meshVertices;
+    std::vector<int> meshIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    std::unique_ptr<btTriangleInfoMap> triangleInfo;
+    // Static and trigger colliders own a collision object.
+    std::unique_ptr<btCollisionObject> object;
+    ObjectRef ref;
+    Vec3 writtenPosition;
+    Quat writtenRotation;
+    // Mass properties at unit density: volume (m^3) and the inertia of the
+    // shape per kg about its own centre (kg m^2 / kg) in its own axes.
+    float volume = 0;
+    Vec3 unitInertia;
+    Vec3 shapeOffset;                  // centre of the shape in the collider object's frame, scaled (m)
+};
+
+struct BodyProxy {
+    RigidBody* body = nullptr;
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty;
+    std::vector<ColliderProxy*> children;  // compound child i is children[i]
+    std::vector<WheelPhysics*> wheels;      // in the order they were enabled
+    std::vector<ColliderProxy*> riders;     // triggers riding on this body
+    ObjectRef ref;
+    bool inWorld = false;
+    bool childrenDirty = true;
+    // What the Bullet body was last given, to notice field changes.
+    float appliedMass = -1;
+    bool appliedKinematic = false;
+    bool appliedGravity = true;
+    bool appliedFreeze = false;
+    float appliedSleep = -1;
+    Vec3 appliedInertia;
+    // Mass frame: centre of mass in the body frame (object axes, metres).
+    Vec3 comBody;
+    Vec3 centroidBody;                      // volume-weighted centre of the colliders
+    Vec3 unitInertiaAuto{0.1f, 0.1f, 0.1f}; // per kg, about the centroid
+    // Transform values after our last write (a difference is a teleport).
+    Vec3 writtenPosition;
+    Quat writtenRotation;
+    bool everWritten = false;
+    // Velocities before the step, for the collision hooks' relative velocity.
+    Vec3 preVelocity, preAngular, preCom;
+};
+
+// A pair of objects in touch (or overlapping, for triggers).
+struct PairRecord {
+    std::uint64_t key = 0;
+    ObjectRef* a = nullptr;       // lower serial
+    ObjectRef* b = nullptr;
+    bool trigger = false;
+    Collider* colliderA = nullptr;  // first contact's colliders, for the leave hooks
+    Collider* colliderB = nullptr;
+    long lastStep = 0;
+};
+
+enum class EventKind { CollisionBegun, TriggerEntered, TriggerLeft };
+
+struct PendingEvent {
+    EventKind kind;
+    // Side A and B: the collider and its body (may be null) on each side.
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    RigidBody* bodyA = nullptr;
+    RigidBody* bodyB = nullptr;
+    Collision collisionForA;  // CollisionBegun only
+    Collision collisionForB;
+};
+
+class LayerFilter : public btOverlapFilterCallback {
+public:
+    const std::uint32_t* matrix = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct WorldImpl {
+    WorldImpl();
+    ~WorldImpl();
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    LayerFilter filter;
+
+    std::vector<std::unique_ptr<BodyProxy>> bodies;         // in the order enabled
+    std::vector<std::unique_ptr<ColliderProxy>> colliders;  // in the order enabled
+    std::vector<WheelPhysics*> wheels;
+    std::uint32_t nextSerial = 1;
+    long stepCount = 0;
+
+    std::vector<PairRecord> pairs;  // in the order they began
+    std::unordered_map<std::uint64_t, std::size_t> pairIndex;
+    std::vector<PendingEvent> events;
+};
+
+// Collider of a contact on `object` (child `index` of a compound body).
+Collider* colliderOf(const btCollisionObject* object, int index);
+const SurfaceMaterial& materialOf(const Collider* collider);
+
+// Builds the collider's shape from its fields; false when it has none (an
+// empty mesh). Fills volume, unitInertia and shapeOffset.
+bool buildShape(ColliderProxy& proxy);
+ShapeSignature signatureOf(const Collider& collider, const RigidBody* owner);
+
+// Pose of `t` relative to its ancestor `ancestor` from the local transforms
+// only, so it does not change while the ancestor moves.
+void poseRelativeTo(const Transform& t, const Transform& ancestor, Vec3& position, Quat& rotation);
+
+}  // namespace eng::physics_detail
+
+namespace eng {
+struct QueryOptions;
+struct RaycastHit;
+}  // namespace eng
+
+namespace eng::physics_detail {
+
+// Closest hit between two points; the world's structure must be in sync.
+bool rayClosest(WorldImpl& impl, Vec3 from, Vec3 to, const QueryOptions& opts, RaycastHit* hit);
+
+// Moves the body's mass centre to `comBody` (body frame, metres) without
+// moving the body: the Bullet pose and compound children shift, and the
+// velocity becomes that of the new centre.
+void moveCenterOfMass(BodyProxy& body, Vec3 comBody, btDiscreteDynamicsWorld& world);
+
+// Forces of every wheel of `body` for this step (PhysicsWorld::onPhysicsAdvance).
+void solveWheels(WorldImpl& impl, BodyProxy& body, float dt, Vec3 gravity, int iterations);
+
+// Contact and trigger pairs after a step: fills impl.events.
+void collectContactEvents(WorldImpl& impl);
+// Forget pairs that involve `ref` (its object left the world).
+void forgetPairs(WorldImpl& impl, const ObjectRef* ref);
+void forgetCollider(WorldImpl& impl, const Collider* collider);
+
+}  // namespace eng::physics_detail
+
+namespace eng::physics_detail {
+void detachCollider(WorldImpl& impl, ColliderProxy& proxy);
+}

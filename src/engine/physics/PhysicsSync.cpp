@@ -1,0 +1,391 @@
+// Bringing the components' state into Bullet before a step or a query:
+// which collider belongs to which body, shapes, static poses, body fields,
+// teleports and kinematic moves.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/WheelPhysics.h"
+
+namespace eng {
+
+using namespace physics_detail;
+
+namespace physics_detail {
+
+namespace {
+
+constexpr int kAllGroups = -1;
+
+bool sameVec(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool sameQuat(Quat a, Quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// Primitives are centred on their `center`; hulls and meshes keep the
+// collider object's origin.
+bool centredShape(const Collider& c) {
+    return c.kind() == ColliderKind::Box || c.kind() == ColliderKind::Sphere || c.kind() == ColliderKind::Capsule;
+}
+
+btTransform staticPose(const ColliderProxy& p, Vec3 pos, Quat rot) {
+    const Vec3 origin = centredShape(*p.collider) ? pos + rot * p.shapeOffset : pos;
+    return btTransform(toBt(rot), toBt(origin));
+}
+
+void attachStaticObject(WorldImpl& impl, ColliderProxy& p) {
+    const Collider& c = *p.collider;
+    p.object = std::make_unique<btCollisionObject>();
+    p.object->setCollisionShape(p.shape.get());
+    const Vec3 pos = c.transform().position();
+    const Quat rot = c.transform().rotation();
+    p.object->setWorldTransform(staticPose(p, pos, rot));
+    p.writtenPosition = pos;
+    p.writtenRotation = rot;
+    int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    p.ref = ObjectRef{};
+    p.ref.collider = &p;
+    p.ref.layer = c.gameObject().layer();
+    p.ref.serial = impl.nextSerial++;
+    if (p.placement == Placement::Trigger) {
+        p.ref.kind = ObjectKind::Trigger;
+        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (p.owner) {
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+            p.object->setActivationState(DISABLE_DEACTIVATION);
+            p.ref.body = p.owner;
+            p.ref.movable = true;
+            p.owner->riders.push_back(&p);
+        } else {
+            flags |= btCollisionObject::CF_STATIC_OBJECT;
+        }
+    } else {
+        p.ref.kind = ObjectKind::Static;
+        flags |= btCollisionObject::CF_STATIC_OBJECT;
+    }
+    p.object->setCollisionFlags(flags);
+    p.object->setUserPointer(&p.ref);
+    impl.world.addCollisionObject(p.object.get(), kAllGroups, kAllGroups);
+}
+
+void refreshStaticPose(WorldImpl& impl, ColliderProxy& p) {
+    const Transform& t = p.collider->transform();
+    const Vec3 pos = t.position();
+    const Quat rot = t.rotation();
+    if (!sameVec(pos, p.writtenPosition) || !sameQuat(rot, p.writtenRotation)) {
+        p.object->setWorldTransform(staticPose(p, pos, rot));
+        p.writtenPosition = pos;
+        p.writtenRotation = rot;
+        impl.world.updateSingleAabb(p.object.get());
+    }
+    const int layer = p.collider->gameObject().layer();
+    if (layer != p.ref.layer) {
+        p.ref.layer = layer;
+        impl.world.getPairCache()->cleanProxyFromPairs(p.object->getBroadphaseHandle(), &impl.dispatcher);
+    }
+}
+
+}  // namespace
+
+void detachCollider(WorldImpl& impl, ColliderProxy& p) {
+    if (!p.attached) return;
+    if (p.placement == Placement::BodyChild && p.owner) {
+        std::erase(p.owner->children, &p);
+        p.owner->childrenDirty = true;
+    } else if (p.object) {
+        impl.world.removeCollisionObject(p.object.get());
+        forgetPairs(impl, &p.ref);
+        if (p.owner) std::erase(p.owner->riders, &p);
+        p.object.reset();
+    }
+    p.attached = false;
+}
+
+struct SyncOps {
+    static void resolvePlacement(ColliderProxy& p, bool& warnedMesh) {
+        Collider& c = *p.collider;
+        BodyProxy* owner = bodyAbove(c.transform());
+        Placement want = c.isTrigger ? Placement::Trigger : owner ? Placement::BodyChild : Placement::Static;
+        if (want == Placement::BodyChild && c.kind() == ColliderKind::Mesh) {
+            if (!warnedMesh)
+                log::error("MeshCollider on '" + c.gameObject().path() +
+                           "' is below a RigidBody and is ignored: use box, sphere, capsule or convex hull colliders on "
+                           "moving bodies");
+            warnedMesh = true;
+            want = Placement::None;
+        }
+        p.placement = want;
+        p.owner = owner;
+    }
+
+    static BodyProxy* bodyAbove(const Transform& t) {
+        for (const Transform* at = &t; at; at = at->parent())
+            for (const auto& c : at->gameObject().components())
+                if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->proxy_ && !rb->destroyed())
+                    return rb->proxy_;
+        return nullptr;
+    }
+
+    static void syncCollider(WorldImpl& impl, ColliderProxy& p, bool resolve, bool& warnedMesh) {
+        Collider& c = *p.collider;
+        if (resolve) {
+            const Placement oldPlacement = p.placement;
+            BodyProxy* oldOwner = p.owner;
+            ColliderProxy probe;
+            probe.collider = &c;
+            resolvePlacement(probe, warnedMesh);
+            if (probe.placement != oldPlacement || probe.owner != oldOwner || !p.attached) {
+                detachCollider(impl, p);
+                p.placement = probe.placement;
+                p.owner = probe.owner;
+            }
+        }
+        if (p.placement == Placement::None) return;
+        const ShapeSignature sig = signatureOf(c, p.placement == Placement::BodyChild ? p.owner->body : nullptr);
+        if (!p.built || !(sig == p.signature) || c.shapeChanged_) {
+            detachCollider(impl, p);
+            p.signature = sig;
+            c.shapeChanged_ = false;
+            p.built = buildShape(p);
+        }
+        if (!p.built) return;
+        if (!p.attached) {
+            if (p.placement == Placement::BodyChild) {
+                p.owner->children.push_back(&p);
+                p.owner->childrenDirty = true;
+            } else {
+                attachStaticObject(impl, p);
+            }
+            p.attached = true;
+        } else if (p.object) {
+            refreshStaticPose(impl, p);
+        }
+    }
+
+    // Mass centre, inertia and compound shape from the body's colliders.
+    static void rebuildCompound(WorldImpl& impl, BodyProxy& bp) {
+        RigidBody& body = *bp.body;
+        const Vec3 bscale = body.transform().lossyScale();
+        struct Child {
+            btTransform local;
+            Vec3 centroid;
+            ColliderProxy* proxy;
+        };
+        std::vector<Child> kids;
+        float volume = 0;
+        Vec3 weighted{};
+        for (ColliderProxy* c : bp.children) {
+            const Vec3 rel = scale(bscale, c->signature.relativePosition);
+            const Quat rot = c->signature.relativeRotation;
+            const Vec3 origin = centredShape(*c->collider) ? rel + rot * c->shapeOffset : rel;
+            const Vec3 centroid = rel + rot * c->shapeOffset;
+            kids.push_back({btTransform(toBt(rot), toBt(origin)), centroid, c});
+            volume += c->volume;
+            weighted += centroid * c->volume;
+        }
+        Vec3 centroid{};
+        if (volume > 0) centroid = weighted / volume;
+        else if (!kids.empty()) centroid = kids.front().centroid;
+        // Inertia per kg about the centroid along the body axes; products of
+        // inertia are dropped (cars are near-symmetric, and Bullet keeps a
+        // diagonal tensor in the body frame).
+        Vec3 unit{0.1f, 0.1f, 0.1f};
+        if (volume > 0) {
+            unit = {};
+            for (const Child& k : kids) {
+                const float share = k.proxy->volume / volume;
+                const btMatrix3x3& r = k.local.getBasis();
+                const Vec3 i = k.proxy->unitInertia;
+                for (int row = 0; row < 3; ++row) {
+                    const float v = r[row][0] * r[row][0] * i.x + r[row][1] * r[row][1] * i.y + r[row][2] * r[row][2] * i.z;
+                    unit[row] += share * v;
+                }
+                const Vec3 d = k.centroid - centroid;
+                unit += Vec3{d.y * d.y + d.z * d.z, d.x * d.x + d.z * d.z, d.x * d.x + d.y * d.y} * share;
+            }
+        }
+        bp.centroidBody = centroid;
+        bp.unitInertiaAuto = unit;
+        const Vec3 com = body.centerOfMassSet_ ? scale(bscale, body.centerOfMass_) : centroid;
+        bp.comBody = com;
+
+        if (bp.inWorld) {
+            impl.world.removeRigidBody(bp.rb.get());
+            bp.inWorld = false;
+        }
+        if (kids.empty()) {
+            if (!bp.empty) bp.empty = std::make_unique<btEmptyShape>();
+            bp.rb->setCollisionShape(bp.empty.get());
+            bp.compound.reset();
+        } else {
+            auto compound = std::make_unique<btCompoundShape>(kids.size() > 4, static_cast<int>(kids.size()));
+            for (const Child& k : kids) {
+                btTransform t = k.local;
+                t.setOrigin(t.getOrigin() - toBt(com));
+                compound->addChildShape(t, k.proxy->shape.get());
+            }
+            bp.rb->setCollisionShape(compound.get());
+            bp.compound = std::move(compound);
+            // Continuous collision: a sphere well inside the body is swept
+            // along the step's motion whenever the body moves more than that
+            // radius in one step, so a car at 250 km/h (1.4 m per 0.02 s step)
+            // stops at a thin wall instead of jumping it.
+            btVector3 lo, hi;
+            bp.compound->getAabb(btTransform::getIdentity(), lo, hi);
+            const btVector3 half = (hi - lo) * 0.5f;
+            const float inner = std::max(0.01f, std::min({half.x(), half.y(), half.z()}) * 0.5f);
+            bp.rb->setCcdSweptSphereRadius(inner);
+            bp.rb->setCcdMotionThreshold(inner);
+        }
+        bp.appliedMass = -1;  // mass properties again
+        bp.everWritten = false;  // place it from the transform
+        bp.childrenDirty = false;
+    }
+
+    static void createBullet(BodyProxy& bp) {
+        RigidBody& body = *bp.body;
+        bp.empty = std::make_unique<btEmptyShape>();
+        btRigidBody::btRigidBodyConstructionInfo info(std::max(body.mass, 1e-6f), nullptr, bp.empty.get(),
+                                                      btVector3(1, 1, 1));
+        info.m_linearDamping = 0;
+        info.m_angularDamping = 0;
+        info.m_friction = 0.6f;
+        bp.rb = std::make_unique<btRigidBody>(info);
+        bp.rb->setUserPointer(&bp.ref);
+        bp.rb->setCollisionFlags(bp.rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        bp.rb->setLinearVelocity(toBt(body.velocity_));
+        bp.rb->setAngularVelocity(toBt(body.angularVelocity_));
+        bp.childrenDirty = true;
+    }
+
+    static void applyFields(WorldImpl& impl, BodyProxy& bp, Vec3 gravity) {
+        RigidBody& body = *bp.body;
+        btRigidBody& rb = *bp.rb;
+        const float mass = std::max(body.mass, 1e-6f);
+        const Vec3 inertia = body.inertiaSet_ ? body.inertia_ : bp.unitInertiaAuto * mass;
+        const bool kinematicChanged = body.isKinematic != bp.appliedKinematic;
+        if (kinematicChanged && bp.inWorld) {
+            impl.world.removeRigidBody(&rb);
+            bp.inWorld = false;
+        }
+        if (mass != bp.appliedMass || !sameVec(inertia, bp.appliedInertia) || kinematicChanged) {
+            if (body.isKinematic) {
+                rb.setMassProps(0, btVector3(0, 0, 0));
+                rb.setCollisionFlags((rb.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                     btCollisionObject::CF_KINEMATIC_OBJECT);
+                rb.forceActivationState(DISABLE_DEACTIVATION);
+            } else {
+                rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+                rb.setMassProps(mass, toBt(inertia));
+                if (rb.getActivationState() == DISABLE_DEACTIVATION) rb.forceActivationState(ACTIVE_TAG);
+                bp.appliedSleep = -1;
+            }
+            rb.updateInertiaTensor();
+            bp.appliedMass = mass;
+            bp.appliedInertia = inertia;
+            bp.appliedKinematic = body.isKinematic;
+            bp.ref.dynamic = !body.isKinematic;
+            bp.ref.movable = body.isKinematic;
+        }
+        if (body.freezeRotation != bp.appliedFreeze) {
+            rb.setAngularFactor(body.freezeRotation ? 0.0f : 1.0f);
+            if (body.freezeRotation) rb.setAngularVelocity(btVector3(0, 0, 0));
+            bp.appliedFreeze = body.freezeRotation;
+        }
+        if (body.useGravity != bp.appliedGravity || !bp.inWorld) {
+            if (body.useGravity) {
+                rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            } else {
+                rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            }
+            bp.appliedGravity = body.useGravity;
+        }
+        if (!body.isKinematic && body.sleepThreshold != bp.appliedSleep) {
+            if (body.sleepThreshold <= 0) {
+                rb.forceActivationState(DISABLE_DEACTIVATION);
+            } else {
+                if (rb.getActivationState() == DISABLE_DEACTIVATION) rb.forceActivationState(ACTIVE_TAG);
+                rb.setSleepingThresholds(body.sleepThreshold, body.sleepThreshold);
+            }
+            bp.appliedSleep = body.sleepThreshold;
+        }
+        const int layer = body.gameObject().layer();
+        if (layer != bp.ref.layer) {
+            bp.ref.layer = layer;
+            if (bp.inWorld)
+                impl.world.getPairCache()->cleanProxyFromPairs(rb.getBroadphaseHandle(), &impl.dispatcher);
+        }
+        if (!bp.inWorld) {
+            impl.world.addRigidBody(&rb, kAllGroups, kAllGroups);
+            // addRigidBody hands out the world's gravity; ours decides.
+            rb.setGravity(body.useGravity ? toBt(gravity) : btVector3(0, 0, 0));
+            bp.inWorld = true;
+        }
+    }
+
+    // A transform moved by game code since our last write, or a pending move,
+    // places the body there; kinematic bodies get the velocity of the move.
+    static void placeBody(WorldImpl& impl, BodyProxy& bp) {
+        RigidBody& body = *bp.body;
+        btRigidBody& rb = *bp.rb;
+        Vec3 pos = body.transform().position();
+        Quat rot = body.transform().rotation();
+        const bool moved = !bp.everWritten || !sameVec(pos, bp.writtenPosition) || !sameQuat(rot, bp.writtenRotation);
+        if (!moved && !body.hasMoveTarget_ && !body.hasRotateTarget_) return;
+        if (body.hasMoveTarget_) pos = body.moveTarget_;
+        if (body.hasRotateTarget_) rot = body.rotateTarget_;
+        const btTransform t(toBt(rot), toBt(pos + rot * bp.comBody));
+        if (body.isKinematic && bp.everWritten) {
+            rb.setWorldTransform(t);  // Bullet derives the velocity from the last pose
+        } else {
+            rb.setCenterOfMassTransform(t);
+            if (!body.isKinematic && bp.everWritten) rb.activate(true);
+        }
+        if (!body.isKinematic) {
+            body.hasMoveTarget_ = false;
+            body.hasRotateTarget_ = false;
+            body.transform().setPositionAndRotation(pos, rot);
+            bp.writtenPosition = body.transform().position();
+            bp.writtenRotation = body.transform().rotation();
+        } else {
+            bp.writtenPosition = pos;
+            bp.writtenRotation = rot;
+        }
+        bp.everWritten = true;
+        if (bp.inWorld) impl.world.updateSingleAabb(&rb);
+    }
+
+};
+
+}  // namespace physics_detail
+
+void PhysicsWorld::syncStructure() {
+    WorldImpl& impl = *impl_;
+    const bool resolve = structureDirty_;
+    if (resolve) {
+        for (auto& b : impl.bodies) b->wheels.clear();
+        for (WheelPhysics* w : impl.wheels)
+            if (BodyProxy* b = SyncOps::bodyAbove(w->transform())) b->wheels.push_back(w);
+    }
+    for (auto& b : impl.bodies)
+        if (!b->rb) SyncOps::createBullet(*b);
+    bool warnedMesh = false;
+    for (auto& c : impl.colliders) SyncOps::syncCollider(impl, *c, resolve, warnedMesh);
+    for (auto& b : impl.bodies) {
+        if (b->childrenDirty) SyncOps::rebuildCompound(impl, *b);
+        SyncOps::applyFields(impl, *b, gravity_);
+        SyncOps::placeBody(impl, *b);
+    }
+    if (layersDirty_) {
+        // Pairs made under the old matrix go; the broadphase re-asks the filter.
+        for (int i = 0; i < impl.world.getNumCollisionObjects(); ++i) {
+            btCollisionObject* o = impl.world.getCollisionObjectArray()[i];
+            impl.world.getPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), &impl.dispatcher);
+        }
+        layersDirty_ = false;
+    }
+    structureDirty_ = false;
+}
+
+}  // namespace eng

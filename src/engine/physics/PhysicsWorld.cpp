@@ -1,0 +1,229 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/WheelPhysics.h"
+
+namespace eng {
+
+using namespace physics_detail;
+
+namespace physics_detail {
+
+namespace {
+
+// Every contact with a triangle mesh gets its normal corrected at internal
+// edges, and every contact gets the average of the two surface materials.
+// The convex side of a convex-versus-mesh pair is always body 0 of the
+// manifold (Bullet builds those manifolds convex first), so the mesh is the
+// second object here.
+bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /*part0*/, int index0,
+                  const btCollisionObjectWrapper* w1, int part1, int index1) {
+    if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+        btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    const bool mesh0 = w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
+    const bool mesh1 = w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
+    const SurfaceMaterial& m0 = materialOf(colliderOf(w0->getCollisionObject(), mesh0 ? -1 : index0));
+    const SurfaceMaterial& m1 = materialOf(colliderOf(w1->getCollisionObject(), mesh1 ? -1 : index1));
+    cp.m_combinedFriction = 0.5f * (m0.dynamicFriction + m1.dynamicFriction);
+    cp.m_combinedRestitution = 0.5f * (m0.bounciness + m1.bounciness);
+    return true;
+}
+
+constexpr int kAllGroups = -1;
+
+}  // namespace
+
+bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    const auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+    const auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+    const auto* r0 = static_cast<const ObjectRef*>(o0->getUserPointer());
+    const auto* r1 = static_cast<const ObjectRef*>(o1->getUserPointer());
+    if (!r0 || !r1) return true;
+    if (((matrix[r0->layer] >> r1->layer) & 1u) == 0) return false;
+    const bool trigger0 = r0->kind == ObjectKind::Trigger, trigger1 = r1->kind == ObjectKind::Trigger;
+    if (trigger0 && trigger1) return false;
+    // A body never touches its own riding triggers.
+    if (r0->body && r0->body == r1->body) return false;
+    if (!r0->dynamic && !r1->dynamic) return (trigger0 || trigger1) && (r0->movable || r1->movable);
+    return true;
+}
+
+WorldImpl::WorldImpl() {
+    gContactAddedCallback = contactAdded;
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    // Static colliders get their boxes refreshed when they move (sync), so
+    // the per-step refresh covers moving bodies only.
+    world.setForceUpdateAllAabbs(false);
+    world.getSolverInfo().m_numIterations = 10;
+}
+
+WorldImpl::~WorldImpl() {
+    // Bullet's world walks its objects when it dies; take them out first.
+    for (auto& b : bodies)
+        if (b->rb && b->inWorld) world.removeRigidBody(b->rb.get());
+    for (auto& c : colliders)
+        if (c->object && c->attached) world.removeCollisionObject(c->object.get());
+}
+
+void moveCenterOfMass(BodyProxy& bp, Vec3 comBody, btDiscreteDynamicsWorld& world) {
+    const Vec3 old = bp.comBody;
+    if (old.x == comBody.x && old.y == comBody.y && old.z == comBody.z) return;
+    btRigidBody& rb = *bp.rb;
+    btTransform t = rb.getCenterOfMassTransform();
+    const btVector3 shift = toBt(comBody - old);
+    const btVector3 worldShift = t.getBasis() * shift;
+    // The body does not move, so the new centre moves with the old one's
+    // rigid motion: v_new = v + w x (new - old).
+    rb.setLinearVelocity(rb.getLinearVelocity() + rb.getAngularVelocity().cross(worldShift));
+    t.setOrigin(t.getOrigin() + worldShift);
+    rb.setCenterOfMassTransform(t);
+    if (bp.compound) {
+        const int n = bp.compound->getNumChildShapes();
+        for (int i = 0; i < n; ++i) {
+            btTransform c = bp.compound->getChildTransform(i);
+            c.setOrigin(c.getOrigin() - shift);
+            bp.compound->updateChildTransform(i, c, i == n - 1);
+        }
+    }
+    bp.comBody = comBody;
+    rb.updateInertiaTensor();
+    if (bp.inWorld) world.updateSingleAabb(&rb);
+}
+
+}  // namespace physics_detail
+
+GameObject* RaycastHit::gameObject() const { return collider ? &collider->gameObject() : nullptr; }
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
+    for (auto& row : layerMatrix_) row = 0xFFFFFFFFu;
+    impl_->filter.matrix = layerMatrix_;
+    impl_->world.setGravity(toBt(gravity_));
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& b : impl_->bodies) {
+        b->body->velocity_ = b->rb ? fromBt(b->rb->getLinearVelocity()) : b->body->velocity_;
+        b->body->proxy_ = nullptr;
+        b->body->world_ = nullptr;
+    }
+    for (auto& c : impl_->colliders) {
+        c->collider->proxy_ = nullptr;
+        c->collider->world_ = nullptr;
+    }
+    for (WheelPhysics* w : impl_->wheels) w->world_ = nullptr;
+}
+
+PhysicsWorld& PhysicsWorld::of(Engine& engine) { return engine.systemOrCreate<PhysicsWorld>(kOrder); }
+
+void PhysicsWorld::setGravity(Vec3 g) {
+    gravity_ = g;
+    impl_->world.setGravity(toBt(g));
+    for (auto& b : impl_->bodies)
+        if (b->rb && b->appliedGravity) b->rb->setGravity(toBt(g));
+}
+
+void PhysicsWorld::setLayersCollide(int a, int b, bool collide) {
+    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) {
+        log::error("PhysicsWorld::setLayersCollide: layers are 0..31, got " + std::to_string(a) + " and " +
+                   std::to_string(b));
+        return;
+    }
+    const std::uint32_t bitA = 1u << a, bitB = 1u << b;
+    if (collide) {
+        layerMatrix_[a] |= bitB;
+        layerMatrix_[b] |= bitA;
+    } else {
+        layerMatrix_[a] &= ~bitB;
+        layerMatrix_[b] &= ~bitA;
+    }
+    layersDirty_ = true;
+}
+
+bool PhysicsWorld::layersCollide(int a, int b) const {
+    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) return false;
+    return ((layerMatrix_[a] >> b) & 1u) != 0;
+}
+
+std::size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+std::size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
+
+// --- registration -------------------------------------------------------------------
+
+void PhysicsWorld::addBody(RigidBody& body) {
+    if (body.proxy_) return;
+    auto p = std::make_unique<BodyProxy>();
+    p->body = &body;
+    p->ref.kind = ObjectKind::Body;
+    p->ref.body = p.get();
+    p->ref.serial = impl_->nextSerial++;
+    body.proxy_ = p.get();
+    impl_->bodies.push_back(std::move(p));
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::removeBody(RigidBody& body) {
+    BodyProxy* p = body.proxy_;
+    if (!p) return;
+    if (p->rb) {
+        body.velocity_ = fromBt(p->rb->getLinearVelocity());
+        body.angularVelocity_ = fromBt(p->rb->getAngularVelocity());
+        if (p->inWorld) impl_->world.removeRigidBody(p->rb.get());
+    }
+    forgetPairs(*impl_, &p->ref);
+    // Its colliders find their new place (another body, or static) at the
+    // next sync.
+    for (ColliderProxy* c : p->children) {
+        c->attached = false;
+        c->owner = nullptr;
+        c->placement = Placement::None;
+    }
+    for (ColliderProxy* c : p->riders) {
+        c->owner = nullptr;
+        c->ref.body = nullptr;
+    }
+    body.proxy_ = nullptr;
+    std::erase_if(impl_->bodies, [&](const auto& b) { return b.get() == p; });
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::addCollider(Collider& collider) {
+    if (collider.proxy_) return;
+    auto p = std::make_unique<ColliderProxy>();
+    p->collider = &collider;
+    collider.proxy_ = p.get();
+    impl_->colliders.push_back(std::move(p));
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::removeCollider(Collider& collider) {
+    ColliderProxy* p = collider.proxy_;
+    if (!p) return;
+    detachCollider(*impl_, *p);
+    forgetCollider(*impl_, &collider);
+    collider.proxy_ = nullptr;
+    std::erase_if(impl_->colliders, [&](const auto& c) { return c.get() == p; });
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::addWheel(WheelPhysics& wheel) {
+    if (std::find(impl_->wheels.begin(), impl_->wheels.end(), &wheel) != impl_->wheels.end()) return;
+    impl_->wheels.push_back(&wheel);
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::removeWheel(WheelPhysics& wheel) {
+    std::erase(impl_->wheels, &wheel);
+    for (auto& b : impl_->bodies) std::erase(b->wheels, &wheel);
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::onObjectDestroyed(GameObject&) {
+    // Components leave the world in their disabled hooks, before this.
+}
+
+}  // namespace eng

@@ -1,0 +1,196 @@
+#include "engine/physics/RigidBody.h"
+
+#include "engine/core/Engine.h"
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace eng {
+
+using namespace physics_detail;
+
+namespace {
+btRigidBody* bulletOf(physics_detail::BodyProxy* p) { return p ? p->rb.get() : nullptr; }
+
+Vec3 safeDivide(Vec3 a, Vec3 b) {
+    auto d = [](float x, float y) { return y != 0 ? x / y : 0.0f; };
+    return {d(a.x, b.x), d(a.y, b.y), d(a.z, b.z)};
+}
+bool isZero(Vec3 v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+}  // namespace
+
+RigidBody::RigidBody() = default;
+
+RigidBody::~RigidBody() {
+    if (world_) world_->removeBody(*this);
+}
+
+void RigidBody::onEnabled() {
+    world_ = &PhysicsWorld::of(gameObject().engine());
+    world_->addBody(*this);
+    lastPosition_ = previousPosition_ = transform().position();
+    lastRotation_ = previousRotation_ = transform().rotation();
+}
+
+void RigidBody::onDisabled() {
+    if (world_) world_->removeBody(*this);
+}
+
+void RigidBody::touchWorld() const {
+    if (world_ && world_->structureDirty_) world_->syncStructure();
+}
+
+Vec3 RigidBody::velocity() const {
+    if (btRigidBody* rb = bulletOf(proxy_)) return fromBt(rb->getLinearVelocity());
+    return velocity_;
+}
+
+void RigidBody::setVelocity(Vec3 v) {
+    velocity_ = v;
+    if (btRigidBody* rb = bulletOf(proxy_)) {
+        rb->setLinearVelocity(toBt(v));
+        if (!isZero(v)) rb->activate();
+    }
+}
+
+Vec3 RigidBody::angularVelocity() const {
+    if (btRigidBody* rb = bulletOf(proxy_)) return fromBt(rb->getAngularVelocity());
+    return angularVelocity_;
+}
+
+void RigidBody::setAngularVelocity(Vec3 w) {
+    angularVelocity_ = w;
+    if (btRigidBody* rb = bulletOf(proxy_)) {
+        rb->setAngularVelocity(toBt(w));
+        if (!isZero(w)) rb->activate();
+    }
+}
+
+Vec3 RigidBody::centerOfMass() const {
+    touchWorld();
+    if (bulletOf(proxy_)) return safeDivide(proxy_->comBody, transform().lossyScale());
+    return centerOfMass_;
+}
+
+void RigidBody::setCenterOfMass(Vec3 local) {
+    centerOfMass_ = local;
+    centerOfMassSet_ = true;
+    if (proxy_ && proxy_->rb && world_)
+        moveCenterOfMass(*proxy_, scale(transform().lossyScale(), local), world_->impl_->world);
+}
+
+void RigidBody::resetCenterOfMass() {
+    centerOfMassSet_ = false;
+    if (proxy_ && proxy_->rb && world_) moveCenterOfMass(*proxy_, proxy_->centroidBody, world_->impl_->world);
+}
+
+Vec3 RigidBody::worldCenterOfMass() const {
+    touchWorld();
+    if (btRigidBody* rb = bulletOf(proxy_)) return fromBt(rb->getCenterOfMassPosition());
+    return transform().transformPoint(centerOfMass_);
+}
+
+Vec3 RigidBody::inertiaTensor() const {
+    touchWorld();
+    if (inertiaSet_) return inertia_;
+    if (proxy_ && proxy_->rb) return proxy_->unitInertiaAuto * mass;
+    return inertia_;
+}
+
+void RigidBody::setInertiaTensor(Vec3 diagonal) {
+    inertia_ = diagonal;
+    inertiaSet_ = true;
+}
+
+void RigidBody::resetInertiaTensor() { inertiaSet_ = false; }
+
+void RigidBody::addForce(Vec3 force, ForceMode mode) {
+    switch (mode) {
+        case ForceMode::Force: pending_.force += force; break;
+        case ForceMode::Acceleration: pending_.linearAccel += force; break;
+        case ForceMode::Impulse: pending_.linearImpulse += force; break;
+        case ForceMode::VelocityChange: pending_.deltaV += force; break;
+    }
+    pending_.any = true;
+}
+
+void RigidBody::addRelativeForce(Vec3 localForce, ForceMode mode) { addForce(rotation() * localForce, mode); }
+
+void RigidBody::addTorque(Vec3 torque, ForceMode mode) {
+    switch (mode) {
+        case ForceMode::Force: pending_.torque += torque; break;
+        case ForceMode::Acceleration: pending_.angularAccel += torque; break;
+        case ForceMode::Impulse: pending_.angularImpulse += torque; break;
+        case ForceMode::VelocityChange: pending_.deltaW += torque; break;
+    }
+    pending_.any = true;
+}
+
+void RigidBody::addRelativeTorque(Vec3 localTorque, ForceMode mode) { addTorque(rotation() * localTorque, mode); }
+
+void RigidBody::addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode) {
+    // The mass-independent modes act like a force (impulse) of mass x value at
+    // that point, so their turning effect still depends on the inertia.
+    if (mode == ForceMode::Acceleration) {
+        force = force * mass;
+        mode = ForceMode::Force;
+    } else if (mode == ForceMode::VelocityChange) {
+        force = force * mass;
+        mode = ForceMode::Impulse;
+    }
+    const Vec3 arm = worldPoint - worldCenterOfMass();
+    addForce(force, mode);
+    addTorque(cross(arm, force), mode);
+}
+
+Vec3 RigidBody::getPointVelocity(Vec3 worldPoint) const {
+    return velocity() + cross(angularVelocity(), worldPoint - worldCenterOfMass());
+}
+
+Vec3 RigidBody::getRelativePointVelocity(Vec3 localPoint) const {
+    return getPointVelocity(transform().transformPoint(localPoint));
+}
+
+bool RigidBody::isSleeping() const {
+    const btRigidBody* rb = bulletOf(proxy_);
+    return rb && rb->getActivationState() == ISLAND_SLEEPING;
+}
+
+void RigidBody::sleep() {
+    if (btRigidBody* rb = bulletOf(proxy_)) {
+        rb->setLinearVelocity(btVector3(0, 0, 0));
+        rb->setAngularVelocity(btVector3(0, 0, 0));
+        rb->forceActivationState(ISLAND_SLEEPING);
+    }
+}
+
+void RigidBody::wakeUp() {
+    if (btRigidBody* rb = bulletOf(proxy_)) {
+        if (rb->getActivationState() == ISLAND_SLEEPING) rb->forceActivationState(ACTIVE_TAG);
+        rb->setDeactivationTime(0);
+    }
+}
+
+Vec3 RigidBody::position() const { return transform().position(); }
+Quat RigidBody::rotation() const { return transform().rotation(); }
+
+void RigidBody::movePosition(Vec3 p) {
+    moveTarget_ = p;
+    hasMoveTarget_ = true;
+}
+
+void RigidBody::moveRotation(Quat q) {
+    rotateTarget_ = normalized(q);
+    hasRotateTarget_ = true;
+}
+
+void RigidBody::interpolatedPose(float alpha, Vec3& p, Quat& q) const {
+    if (!interpolation) {
+        p = lastPosition_;
+        q = lastRotation_;
+        return;
+    }
+    p = lerp(previousPosition_, lastPosition_, alpha);
+    q = slerp(previousRotation_, lastRotation_, alpha);
+}
+
+}  // namespace eng

@@ -1,0 +1,67 @@
+#include "engine/physics/WheelPhysics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+
+namespace eng {
+
+float FrictionCurve::evaluate(float slip) const {
+    const float s = std::fabs(slip);
+    if (!(s > 0)) return 0;
+    const bool hasRise = extremumSlip > 0;
+    if (hasRise && s < extremumSlip) {
+        // Ease-out: starts with slope 2 x value / slip (the tyre's stiffness
+        // near zero slip) and arrives flat at the extremum.
+        const float t = s / extremumSlip;
+        return extremumValue * t * (2.0f - t);
+    }
+    if (asymptoteSlip > extremumSlip && s < asymptoteSlip) {
+        const float t = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+        return extremumValue + (asymptoteValue - extremumValue) * (t * t * (3.0f - 2.0f * t));
+    }
+    return asymptoteValue;
+}
+
+float FrictionCurve::peak() const { return std::max({extremumValue, asymptoteValue, 0.0f}); }
+
+std::shared_ptr<SurfaceMaterial> WheelHit::material() const { return collider ? collider->material : nullptr; }
+
+WheelPhysics::WheelPhysics() = default;
+
+WheelPhysics::~WheelPhysics() {
+    if (world_) world_->removeWheel(*this);
+}
+
+void WheelPhysics::onEnabled() {
+    world_ = &PhysicsWorld::of(gameObject().engine());
+    world_->addWheel(*this);
+}
+
+void WheelPhysics::onDisabled() {
+    if (world_) world_->removeWheel(*this);
+    grounded_ = false;
+    hit_ = {};
+}
+
+float WheelPhysics::rpm() const { return omega_ * (60.0f / (2.0f * kPi)); }
+
+bool WheelPhysics::getGroundHit(WheelHit& hit) const {
+    hit = grounded_ ? hit_ : WheelHit{};
+    return grounded_;
+}
+
+void WheelPhysics::getWorldPose(Vec3& position, Quat& rotation) const {
+    const Transform& t = transform();
+    const Vec3 up = t.up();
+    position = t.transformPoint(center) - up * (extension_ * suspensionDistance);
+    rotation = t.rotation() * Quat::angleAxis(steerAngle, Vec3::up()) * Quat::angleAxis(spinAngle_, Vec3::right());
+}
+
+RigidBody* WheelPhysics::attachedRigidbody() const { return getComponentInParent<RigidBody>(); }
+
+}  // namespace eng

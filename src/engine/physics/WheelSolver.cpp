@@ -1,0 +1,356 @@
+// The tyre and suspension step of the wheels of one body (see WheelPhysics.h).
+//
+// Per wheel: a suspension ray, a spring-damper load, and two friction
+// directions in the ground plane. The friction of all wheels of the body is
+// solved together by sequential impulses on a copy of the body's velocity
+// predicted to the end of the step (gravity, gathered forces, suspension):
+//   - each direction's impulse is bounded by the friction curve's force
+//     (factor x stiffness x load, the two directions combined through their
+//     normalised slips so the total stays inside a friction ellipse whose
+//     largest radius is the larger grip), and the pair is clamped to that
+//     larger grip;
+//   - within the bound the impulse is what stops the contact patch sliding
+//     by the end of the step, never more: at speed the bound decides (the
+//     curve), near standstill the patch is simply held, so a parked car does
+//     not creep, jitter or oscillate around zero slip;
+//   - the wheel spin takes part in the longitudinal solve exactly (motor,
+//     spin damping, brake and tyre impulse together), so the spin is stable
+//     at any step and a brake stops the wheel but never turns it backwards.
+// Slip denominators are floored at kSlipSpeedFloor, and below kStaticSpeed
+// the bound rises to the full grip (static friction at walking pace).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/WheelPhysics.h"
+
+namespace eng {
+
+namespace physics_detail {
+
+// The wheel's last-step state lives in the component; only this file writes it.
+struct WheelOps {
+    static float& omega(WheelPhysics& w) { return w.omega_; }
+    static float& spinAngle(WheelPhysics& w) { return w.spinAngle_; }
+    static float& extension(WheelPhysics& w) { return w.extension_; }
+    static float& sprungMass(WheelPhysics& w) { return w.sprungMass_; }
+    static bool& grounded(WheelPhysics& w) { return w.grounded_; }
+    static WheelHit& hit(WheelPhysics& w) { return w.hit_; }
+    static BodyProxy* proxy(const RigidBody& b) { return b.proxy_; }
+};
+
+namespace {
+
+constexpr float kSlipSpeedFloor = 1.0f;  // m/s: slip denominators never go below this
+constexpr float kStaticSpeed = 1.0f;     // m/s: below this the tyre holds with its full grip
+constexpr float kBumpStopFactor = 10.0f; // spring multiplier once the travel is used up
+
+struct Mat3 {
+    Vec3 r0, r1, r2;
+    Vec3 operator*(Vec3 v) const { return {dot(r0, v), dot(r1, v), dot(r2, v)}; }
+};
+
+Mat3 fromBt(const btMatrix3x3& m) {
+    return {physics_detail::fromBt(m.getRow(0)), physics_detail::fromBt(m.getRow(1)),
+            physics_detail::fromBt(m.getRow(2))};
+}
+
+struct Contact {
+    WheelPhysics* wheel = nullptr;
+    bool grounded = false;
+    Vec3 point, normal, fwd, side, top, up;
+    Vec3 arm;        // contact point - centre of mass
+    Vec3 appPoint;   // where the forces act
+    float load = 0;  // N
+    float extension = 0;  // m from the top of the travel
+    float radius = 0, invInertia = 0;
+    float omega0 = 0;     // spin after motor and damping, before tyre and brake
+    float omega = 0;      // spin after the solve
+    float brakeSpin = 0;  // rad/s the brake can take off the spin this step
+    btRigidBody* ground = nullptr;  // dynamic ground body, gets the reaction
+    Vec3 groundVel;
+    Collider* collider = nullptr;
+    Vec3 crossX, crossY, angX, angY;
+    float kBodyX = 0, massY = 0;
+    float boundX = 0, boundY = 0, boundAll = 0;
+    float lamX = 0, lamY = 0;
+};
+
+// The spin a brake leaves: it takes up to `brakeSpin` off towards zero and
+// never through it.
+float braked(float omega, float brakeSpin) {
+    if (omega > brakeSpin) return omega - brakeSpin;
+    if (omega < -brakeSpin) return omega + brakeSpin;
+    return 0;
+}
+
+// Static load of each wheel: the least-squares split of the mass whose
+// moments about the centre of mass vanish in the body's ground plane (for
+// four equal springs this is exactly how a rigid body settles on them).
+void computeSprungMasses(const std::vector<Contact>& cs, const RigidBody& body, Vec3 com, Vec3 right, Vec3 fwd) {
+    const std::size_t n = cs.size();
+    const float total = body.mass;
+    std::vector<float> a(n), b(n), m(n);
+    double s1 = 0, sa = 0, sb = 0, saa = 0, sab = 0, sbb = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const WheelPhysics& w = *cs[i].wheel;
+        const float rest = w.suspensionSpring.targetPosition * w.suspensionDistance + w.radius;
+        const Vec3 d = cs[i].top - cs[i].up * rest - com;
+        a[i] = dot(d, right);
+        b[i] = dot(d, fwd);
+        s1 += 1;
+        sa += a[i];
+        sb += b[i];
+        saa += a[i] * a[i];
+        sab += a[i] * b[i];
+        sbb += b[i] * b[i];
+    }
+    // Solve G l = (M, 0, 0) with G = A A^T, A's rows (1, a_i, b_i).
+    const double det = s1 * (saa * sbb - sab * sab) - sa * (sa * sbb - sab * sb) + sb * (sa * sab - saa * sb);
+    const double scale = std::max(1.0, s1 * saa * sbb);
+    bool solved = false;
+    if (n >= 3 && std::fabs(det) > 1e-9 * scale) {
+        const double l0 = total * (saa * sbb - sab * sab) / det;
+        const double l1 = -total * (sa * sbb - sab * sb) / det;
+        const double l2 = total * (sa * sab - saa * sb) / det;
+        for (std::size_t i = 0; i < n; ++i) m[i] = static_cast<float>(l0 + l1 * a[i] + l2 * b[i]);
+        solved = true;
+    } else if (n >= 2) {
+        // Wheels on one line: balance along the longer spread only.
+        const bool useA = (saa - sa * sa / s1) >= (sbb - sb * sb / s1);
+        const double sc = useA ? sa : sb, scc = useA ? saa : sbb;
+        const double d2 = s1 * scc - sc * sc;
+        if (std::fabs(d2) > 1e-9 * std::max(1.0, s1 * scc)) {
+            const double l0 = total * scc / d2, l1 = -total * sc / d2;
+            for (std::size_t i = 0; i < n; ++i) m[i] = static_cast<float>(l0 + l1 * (useA ? a[i] : b[i]));
+            solved = true;
+        }
+    }
+    if (!solved)
+        for (float& v : m) v = total / static_cast<float>(n);
+    float sum = 0;
+    for (float& v : m) sum += (v = std::max(v, 0.0f));
+    for (std::size_t i = 0; i < n; ++i) WheelOps::sprungMass(*cs[i].wheel) = sum > 0 ? m[i] * total / sum : 0;
+}
+
+// Ray, load and friction frame of one wheel. Velocities are the body's at
+// the start of the step.
+void probeWheel(WorldImpl& impl, Contact& c, const RigidBody& body, Vec3 com, Vec3 v, Vec3 w, float gravityMag) {
+    WheelPhysics& wh = *c.wheel;
+    const Transform& t = wh.transform();
+    const Quat rot = t.rotation();
+    c.up = rot * Vec3::up();
+    c.top = t.transformPoint(wh.center);
+    c.radius = std::max(wh.radius, 1e-3f);
+    c.invInertia = 1.0f / (0.5f * std::max(wh.mass, 1e-3f) * c.radius * c.radius);
+    const float travel = std::max(wh.suspensionDistance, 0.0f);
+    QueryOptions opts;
+    opts.ignoreBody = &body;
+    RaycastHit hit;
+    c.grounded = rayClosest(impl, c.top, c.top - c.up * (travel + c.radius), opts, &hit);
+    if (!c.grounded) return;
+    c.point = hit.point;
+    c.normal = hit.normal;
+    c.collider = hit.collider;
+    const Vec3 steered = rot * (Quat::angleAxis(wh.steerAngle, Vec3::up()) * Vec3::forward());
+    c.fwd = normalized(projectOnPlane(steered, c.normal));
+    if (c.fwd == Vec3::zero()) c.fwd = normalized(projectOnPlane(rot * Vec3::forward(), c.normal));
+    c.side = normalized(cross(c.normal, c.fwd));
+    c.arm = c.point - com;
+    if (hit.rigidbody && WheelOps::proxy(*hit.rigidbody) && WheelOps::proxy(*hit.rigidbody)->rb) {
+        btRigidBody* g = WheelOps::proxy(*hit.rigidbody)->rb.get();
+        const Vec3 gc = physics_detail::fromBt(g->getCenterOfMassPosition());
+        c.groundVel = physics_detail::fromBt(g->getLinearVelocity()) +
+                      cross(physics_detail::fromBt(g->getAngularVelocity()), c.point - gc);
+        if (!hit.rigidbody->isKinematic) c.ground = g;
+    }
+    c.extension = hit.distance - c.radius;
+    const float rest = wh.suspensionSpring.targetPosition * travel;
+    const Vec3 topVel = v + cross(w, c.top - com) - c.groundVel;
+    const float compressionRate = -dot(topVel, c.up);
+    // The spring's free length lies where the sprung mass rests at the
+    // target position: spring x compression = sprung mass x g there.
+    float spring = wh.sprungMass() * gravityMag + wh.suspensionSpring.spring * (rest - c.extension);
+    if (c.extension < 0) spring += wh.suspensionSpring.spring * kBumpStopFactor * -c.extension;
+    const float force = spring + wh.suspensionSpring.damper * compressionRate;
+    c.load = std::max(force, 0.0f);  // the spring pushes, never pulls
+    c.appPoint = c.top - c.up * (rest + c.radius) + c.up * wh.forceAppPointDistance;
+}
+
+// Bounds of the tyre impulses from the curves at the predicted slip.
+void frictionBounds(Contact& c, Vec3 vPred, Vec3 wPred, float dt) {
+    const WheelPhysics& wh = *c.wheel;
+    const Vec3 vp = vPred + cross(wPred, c.arm) - c.groundVel;
+    const float vx = dot(vp, c.fwd), vy = dot(vp, c.side);
+    const float denom = std::max(std::fabs(vx), kSlipSpeedFloor);
+    const float kappa = (c.omega0 * c.radius - vx) / denom;
+    const float alpha = std::atan2(vy, denom);
+    const FrictionCurve& fc = wh.forwardFriction;
+    const FrictionCurve& sc = wh.sidewaysFriction;
+    const float exF = std::max(fc.extremumSlip, 1e-3f), exS = std::max(sc.extremumSlip, 1e-3f);
+    const float nx = kappa / exF, ny = alpha / exS;
+    const float n = std::sqrt(nx * nx + ny * ny);
+    const float stiffF = std::max(fc.stiffness, 0.0f), stiffS = std::max(sc.stiffness, 0.0f);
+    float fx = 0, fy = 0;
+    if (n > 1e-6f) {
+        fx = fc.evaluate(n * exF) * stiffF * c.load * std::fabs(nx) / n;
+        fy = sc.evaluate(n * exS) * stiffS * c.load * std::fabs(ny) / n;
+    }
+    const float gripX = fc.peak() * stiffF * c.load, gripY = sc.peak() * stiffS * c.load;
+    const float patch = std::max(std::hypot(vx - c.omega0 * c.radius, vy), std::fabs(vx));
+    const float hold = clamp01(1.0f - patch / kStaticSpeed);
+    fx = std::max(fx, gripX * hold);
+    fy = std::max(fy, gripY * hold);
+    c.boundX = fx * dt;
+    c.boundY = fy * dt;
+    c.boundAll = std::max(gripX, gripY) * dt;
+}
+
+// Longitudinal impulse of one wheel with its spin and brake solved exactly:
+// the root of g(l) = patch speed(l) - radius x spin(l), where spin(l) is the
+// free spin minus the tyre's impulse, then braked; clamped to the bound.
+float solveLongitudinal(const Contact& c, float vxNow) {
+    const float r = c.radius, iw = c.invInertia;
+    const float kb = c.kBodyX, kw = r * r * iw;
+    const float c0 = vxNow - c.lamX * kb;
+    const float bw = c.brakeSpin;
+    const float l1 = (c.omega0 - bw) / (r * iw), l2 = (c.omega0 + bw) / (r * iw);
+    const float g1 = c0 + l1 * kb;  // g at the start of the locked band (spin exactly zero there)
+    const float g2 = c0 + l2 * kb;
+    float lam;
+    if (g1 > 0) lam = -(c0 - r * (c.omega0 - bw)) / (kb + kw);
+    else if (g2 >= 0) lam = kb > 0 ? -c0 / kb : l1;
+    else lam = -(c0 - r * (c.omega0 + bw)) / (kb + kw);
+    return clamp(lam, -c.boundX, c.boundX);
+}
+
+void applyImpulse(Vec3& v, Vec3& w, Vec3 dir, Vec3 ang, float invMass, float d) {
+    v += dir * (d * invMass);
+    w += ang * d;
+}
+
+void solve(std::vector<Contact>& cs, Vec3& v, Vec3& w, float invMass, int iterations) {
+    for (int it = 0; it < iterations; ++it) {
+        for (Contact& c : cs) {
+            if (!c.grounded) continue;
+            float vx = dot(v + cross(w, c.arm) - c.groundVel, c.fwd);
+            const float lx = solveLongitudinal(c, vx);
+            applyImpulse(v, w, c.fwd, c.angX, invMass, lx - c.lamX);
+            c.lamX = lx;
+            const float vy = dot(v + cross(w, c.arm) - c.groundVel, c.side);
+            const float ly = clamp(c.lamY - vy * c.massY, -c.boundY, c.boundY);
+            applyImpulse(v, w, c.side, c.angY, invMass, ly - c.lamY);
+            c.lamY = ly;
+            const float mag2 = c.lamX * c.lamX + c.lamY * c.lamY;
+            if (mag2 > c.boundAll * c.boundAll) {
+                const float s = c.boundAll / std::sqrt(mag2);
+                applyImpulse(v, w, c.fwd, c.angX, invMass, c.lamX * s - c.lamX);
+                applyImpulse(v, w, c.side, c.angY, invMass, c.lamY * s - c.lamY);
+                c.lamX *= s;
+                c.lamY *= s;
+            }
+        }
+    }
+    for (Contact& c : cs)
+        c.omega = c.grounded ? braked(c.omega0 - c.lamX * c.radius * c.invInertia, c.brakeSpin)
+                             : braked(c.omega0, c.brakeSpin);
+}
+
+void publish(Contact& c, Vec3 v, Vec3 w, float dt) {
+    WheelPhysics& wh = *c.wheel;
+    WheelOps::omega(wh) = c.omega;
+    WheelOps::spinAngle(wh) = wrapAngle360(WheelOps::spinAngle(wh) + c.omega * dt * kRad2Deg);
+    WheelOps::grounded(wh) = c.grounded;
+    const float travel = std::max(wh.suspensionDistance, 0.0f);
+    if (!c.grounded) {
+        WheelOps::hit(wh) = {};
+        WheelOps::extension(wh) = 1;
+        return;
+    }
+    WheelOps::extension(wh) = travel > 0 ? clamp01(c.extension / travel) : 0;
+    const Vec3 vp = v + cross(w, c.arm) - c.groundVel;
+    const float vx = dot(vp, c.fwd), vy = dot(vp, c.side);
+    const float denom = std::max(std::fabs(vx), kSlipSpeedFloor);
+    WheelHit& h = WheelOps::hit(wh);
+    h.point = c.point;
+    h.normal = c.normal;
+    h.forwardDir = c.fwd;
+    h.sidewaysDir = c.side;
+    h.force = c.load;
+    h.forwardSlip = (c.omega * c.radius - vx) / denom;
+    h.sidewaysSlip = std::atan2(vy, denom);
+    h.collider = c.collider;
+}
+
+}  // namespace
+
+void solveWheels(WorldImpl& impl, BodyProxy& bp, float dt, Vec3 gravity, int iterations) {
+    RigidBody& body = *bp.body;
+    btRigidBody& rb = *bp.rb;
+    bool drive = false;
+    for (WheelPhysics* w : bp.wheels) drive = drive || w->motorTorque != 0;
+    if (rb.getActivationState() == ISLAND_SLEEPING) {
+        if (!drive) return;  // a parked car stays asleep with its last readings
+        body.wakeUp();
+    }
+    static thread_local std::vector<Contact> cs;
+    cs.assign(bp.wheels.size(), Contact{});
+    const float invMass = rb.getInvMass();
+    const Mat3 invI = fromBt(rb.getInvInertiaTensorWorld());
+    const Vec3 com = physics_detail::fromBt(rb.getCenterOfMassPosition());
+    const Vec3 v = physics_detail::fromBt(rb.getLinearVelocity());
+    const Vec3 w = physics_detail::fromBt(rb.getAngularVelocity());
+    const Quat bodyRot = body.transform().rotation();
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+        cs[i].wheel = bp.wheels[i];
+        const Transform& t = bp.wheels[i]->transform();
+        cs[i].up = t.up();
+        cs[i].top = t.transformPoint(bp.wheels[i]->center);
+    }
+    computeSprungMasses(cs, body, com, bodyRot * Vec3::right(), bodyRot * Vec3::forward());
+    const float gMag = body.useGravity ? length(gravity) : 0.0f;
+    Vec3 vPred = v + ((body.useGravity ? gravity : Vec3{}) + physics_detail::fromBt(rb.getTotalForce()) * invMass) * dt;
+    Vec3 wPred = w + invI * physics_detail::fromBt(rb.getTotalTorque()) * dt;
+    for (Contact& c : cs) {
+        probeWheel(impl, c, body, com, v, w, gMag);
+        WheelPhysics& wh = *c.wheel;
+        const float iw = 1.0f / (0.5f * std::max(wh.mass, 1e-3f) * std::max(wh.radius, 1e-3f) * std::max(wh.radius, 1e-3f));
+        float omega = WheelOps::omega(wh) + wh.motorTorque * dt * iw;
+        omega /= 1.0f + std::max(wh.wheelDampingRate, 0.0f) * dt * iw;  // implicit spin damping
+        c.omega0 = omega;
+        c.brakeSpin = std::max(wh.brakeTorque, 0.0f) * dt * iw;
+        if (!c.grounded) continue;
+        const Vec3 f = c.normal * (c.load * dt);
+        vPred += f * invMass;
+        wPred += invI * cross(c.appPoint - com, f);
+    }
+    for (Contact& c : cs) {
+        if (!c.grounded) continue;
+        frictionBounds(c, vPred, wPred, dt);
+        c.crossX = cross(c.arm, c.fwd);
+        c.crossY = cross(c.arm, c.side);
+        c.angX = invI * c.crossX;
+        c.angY = invI * c.crossY;
+        c.kBodyX = invMass + dot(c.crossX, c.angX);
+        const float ky = invMass + dot(c.crossY, c.angY);
+        c.massY = ky > 0 ? 1.0f / ky : 0.0f;
+    }
+    solve(cs, vPred, wPred, invMass, iterations);
+    for (Contact& c : cs) {
+        if (c.grounded) {
+            const Vec3 force = c.normal * c.load + (c.fwd * c.lamX + c.side * c.lamY) / dt;
+            rb.applyForce(toBt(force), toBt(c.appPoint - com));
+            if (c.ground && c.ground != &rb) {
+                c.ground->applyForce(toBt(-force), toBt(c.point) - c.ground->getCenterOfMassPosition());
+                c.ground->activate();
+            }
+        }
+        publish(c, v, w, dt);
+    }
+}
+
+}  // namespace physics_detail
+}  // namespace eng
