@@ -2,13 +2,18 @@
 
 #include <memory>
 
+#include "content/VehicleAssets.h"
 #include "engine/core/Engine.h"
 #include "vehicle_support/Zavor_Settings.h"
 
 void registerGameContent(eng::Engine& engine) { registerSettingsAsset(engine); }
 
 void registerSettingsAsset(eng::Engine& engine) {
-    // The defaults of the struct are the game's configuration for now; the
-    // fields only the cars read are set here as they arrive.
-    engine.registerAsset<Zavor_Settings>(Zavor_Settings::kAssetPath, [] { return std::make_shared<Zavor_Settings>(); });
+    // The struct's defaults hold the game's keys, behaviour and volumes; the
+    // sounds and templates are filled in here.
+    engine.registerAsset<Zavor_Settings>(Zavor_Settings::kAssetPath, [] {
+        auto settings = std::make_shared<Zavor_Settings>();
+        VehicleAssets::configureSettings(*settings);
+        return settings;
+    });
 }

@@ -1,10 +1,13 @@
 #include "content/VehicleAssets.h"
 
+#include <string>
+
 #include "content/GroundSurfaces.h"
 #include "content/ProceduralSounds.h"
 #include "engine/core/Engine.h"
 #include "engine/render/ParticleSystem.h"
 #include "vehicle_support/Zavor_GroundMaterials.h"
+#include "vehicle_support/Zavor_Settings.h"
 #include "vehicle_support/Zavor_Skidmarks.h"
 
 namespace {
@@ -33,9 +36,6 @@ void buildParticles(eng::GameObject& root, const ParticleLook& look) {
     p.playOnAwake = true;  // the wheel switches the emission, the system keeps running
 }
 
-void registerParticles(eng::Engine& engine, const char* path, ParticleLook look) {
-    engine.registerTemplate(path, [look](eng::GameObject& root) { buildParticles(root, look); });
-}
 
 // Sparks fire as a short burst wherever the body touches something.
 void buildSparks(eng::GameObject& root) {
@@ -66,34 +66,63 @@ GroundMaterialFrictions entry(std::shared_ptr<eng::SurfaceMaterial> ground, floa
     return e;
 }
 
+// Smoke billows and rises from asphalt; grass throws clippings, dirt and
+// sand throw dust that hangs and grit that falls.
+const ParticleLook kAsphaltSmoke{{0.85f, 0.85f, 0.85f, 0.5f}, 30, 0.9f, 2.0f, 0.6f, 0.3f, 200};
+const ParticleLook kGrassClippings{{0.25f, 0.5f, 0.15f, 1.0f}, 25, 0.08f, 0.8f, 2.5f, -9.81f, 120};
+const ParticleLook kDirtDust{{0.45f, 0.33f, 0.2f, 0.6f}, 35, 1.0f, 1.6f, 1.2f, 0.1f, 200};
+const ParticleLook kSandDust{{0.85f, 0.75f, 0.55f, 0.6f}, 40, 0.8f, 1.3f, 1.5f, -0.5f, 200};
+
 }  // namespace
 
+eng::Template VehicleAssets::templateOf(const char* path) {
+    const std::string p = path;
+    auto particles = [p](const ParticleLook& look) {
+        return eng::Template{p, [look](eng::GameObject& root) { buildParticles(root, look); }};
+    };
+    if (p == kSkidmarksTemplate)
+        return {p, [](eng::GameObject& root) { root.addComponent<Zavor_Skidmarks>(); }};
+    if (p == kContactSparksTemplate) return {p, buildSparks};
+    if (p == kAsphaltSmokeTemplate) return particles(kAsphaltSmoke);
+    if (p == kGrassTemplate) return particles(kGrassClippings);
+    if (p == kDirtTemplate) return particles(kDirtDust);
+    if (p == kSandTemplate) return particles(kSandDust);
+    return {p, {}};
+}
+
 void VehicleAssets::registerAll(eng::Engine& engine) {
-    engine.registerTemplate(kSkidmarksTemplate, [](eng::GameObject& root) { root.addComponent<Zavor_Skidmarks>(); });
-    engine.registerTemplate(kContactSparksTemplate, buildSparks);
-    // Smoke billows and rises from asphalt; grass throws clippings, dirt and
-    // sand throw dust that hangs and grit that falls.
-    registerParticles(engine, kAsphaltSmokeTemplate, {{0.85f, 0.85f, 0.85f, 0.5f}, 30, 0.9f, 2.0f, 0.6f, 0.3f, 200});
-    registerParticles(engine, kGrassTemplate, {{0.25f, 0.5f, 0.15f, 1.0f}, 25, 0.08f, 0.8f, 2.5f, -9.81f, 120});
-    registerParticles(engine, kDirtTemplate, {{0.45f, 0.33f, 0.2f, 0.6f}, 35, 1.0f, 1.6f, 1.2f, 0.1f, 200});
-    registerParticles(engine, kSandTemplate, {{0.85f, 0.75f, 0.55f, 0.6f}, 40, 0.8f, 1.3f, 1.5f, -0.5f, 200});
-    engine.registerAsset<Zavor_GroundMaterials>(Zavor_GroundMaterials::kAssetPath,
-                                                [&engine] { return makeGroundMaterials(engine); });
+    for (const char* path : {kSkidmarksTemplate, kContactSparksTemplate, kAsphaltSmokeTemplate, kGrassTemplate,
+                             kDirtTemplate, kSandTemplate})
+        engine.registerTemplate(path, templateOf(path).build);
+    engine.registerAsset<Zavor_GroundMaterials>(Zavor_GroundMaterials::kAssetPath, [] { return makeGroundMaterials(); });
+}
+
+void VehicleAssets::configureSettings(Zavor_Settings& s) {
+    s.gearShiftingClips = ProceduralSounds::gearShiftClips();
+    s.crashClips = ProceduralSounds::crashClips();
+    s.blowoutClip = ProceduralSounds::blowOffClips();
+    s.reversingClip = ProceduralSounds::reversingBeep();
+    s.windClip = ProceduralSounds::wind();
+    s.brakeClip = ProceduralSounds::brake();
+    s.NOSClip = ProceduralSounds::nitrous();
+    s.turboClip = ProceduralSounds::turboWhistle();
+    s.skidmarksManager = templateOf(kSkidmarksTemplate);
+    s.contactParticles = templateOf(kContactSparksTemplate);
 }
 
 // Stiffness multiplies the tyre curves (asphalt is the reference 1); slip is
 // where the ground starts to fly (loose grounds throw material early); damp is
 // the wheel's spin damping, N·m·s/rad: the rolling drag of soft ground.
-std::shared_ptr<Zavor_GroundMaterials> VehicleAssets::makeGroundMaterials(const eng::Engine& engine) {
+std::shared_ptr<Zavor_GroundMaterials> VehicleAssets::makeGroundMaterials() {
     auto table = std::make_shared<Zavor_GroundMaterials>();
     table->frictions = {
-        entry(GroundSurfaces::asphalt(), 1.00f, 1.00f, 0.25f, 1.0f, engine.loadTemplate(kAsphaltSmokeTemplate),
+        entry(GroundSurfaces::asphalt(), 1.00f, 1.00f, 0.25f, 1.0f, templateOf(kAsphaltSmokeTemplate),
               SkidGround::Asphalt),
-        entry(GroundSurfaces::grass(), 0.65f, 0.60f, 0.15f, 3.0f, engine.loadTemplate(kGrassTemplate),
+        entry(GroundSurfaces::grass(), 0.65f, 0.60f, 0.15f, 3.0f, templateOf(kGrassTemplate),
               SkidGround::Grass),
-        entry(GroundSurfaces::dirt(), 0.80f, 0.75f, 0.15f, 2.0f, engine.loadTemplate(kDirtTemplate),
+        entry(GroundSurfaces::dirt(), 0.80f, 0.75f, 0.15f, 2.0f, templateOf(kDirtTemplate),
               SkidGround::Dirt),
-        entry(GroundSurfaces::sand(), 0.55f, 0.50f, 0.10f, 6.0f, engine.loadTemplate(kSandTemplate),
+        entry(GroundSurfaces::sand(), 0.55f, 0.50f, 0.10f, 6.0f, templateOf(kSandTemplate),
               SkidGround::Sand),
     };
     return table;

@@ -3,10 +3,10 @@
 // and spark particle templates and the skid-mark manager template.
 #include <memory>
 
-namespace eng {
-class Engine;
-}
+#include "engine/core/Engine.h"
+
 struct Zavor_GroundMaterials;
+class Zavor_Settings;
 
 struct VehicleAssets {
     static constexpr const char* kSkidmarksTemplate = "ZavorAssets/Skidmarks Manager";
@@ -20,5 +20,11 @@ struct VehicleAssets {
     // Zavor_GroundMaterials::kAssetPath.
     static void registerAll(eng::Engine& engine);
     // The table's contents: entry 0 asphalt, 1 grass, 2 dirt, 3 sand.
-    static std::shared_ptr<Zavor_GroundMaterials> makeGroundMaterials(const eng::Engine& engine);
+    static std::shared_ptr<Zavor_GroundMaterials> makeGroundMaterials();
+    // The templates themselves, usable without registration (the settings
+    // and the table hold them, and outlive any one engine).
+    static eng::Template templateOf(const char* path);
+    // The game's vehicle configuration on top of the struct's defaults: the
+    // shared sounds, the skid-mark manager and the spark template.
+    static void configureSettings(Zavor_Settings& settings);
 };
