@@ -12,7 +12,8 @@ using EF = EngineFamily;
 // weakest car (AE86: 1250 N·m a wheel on 0.29 m tyres against ~380 kg on each
 // rear wheel) can break traction, which is what makes every car drift.
 // All-wheel-drive cars split that over four wheels and so need the bigger
-// figures they carry. Anti-roll is softer at the rear than at the front on
+// figures they carry (their first-gear drive force still beats the rear
+// tyres' grip by a third). Anti-roll is softer at the rear than at the front on
 // the rear-driven cars, so they rotate on the throttle; the brake torque per
 // wheel is sized so that full pedal locks up just past the tyres' grip (the
 // ABS of the drift set-up is off). Suspension travel 0.17 m is the neutral
@@ -61,13 +62,13 @@ const std::vector<CarRow> kRows = {
      {4.49f, 1.78f, 1.37f, 0.83f, 0.40f, 0.74f, false},
      false, {EF::Inline6, 0.80f, 0.35f, 0.20f}},
     {"EVO",
-     {1400, 250, 2800, 7500, 900, 250, 0.30f, 5, WT::AWD},
+     {1400, 290, 2800, 7500, 900, 250, 0.30f, 5, WT::AWD},
      {40, 15, 5500, 4500, 5500, 0.48f, 0.12f},
      {0.32f, 0.23f, 2.63f, 1.52f, 1.52f, 0.17f, 38000, 3600},
      {4.49f, 1.77f, 1.45f, 0.92f, 0.38f, 0.74f, true},
      true, {EF::Inline4, 0.55f, 0.60f, 0.35f}},
     {"WRX",
-     {1450, 245, 2800, 7200, 850, 250, 0.30f, 6, WT::AWD},
+     {1450, 290, 2800, 7200, 850, 250, 0.30f, 6, WT::AWD},
      {40, 15, 5500, 4500, 5500, 0.47f, 0.10f},
      {0.32f, 0.23f, 2.62f, 1.53f, 1.54f, 0.17f, 38000, 3600},
      {4.59f, 1.80f, 1.47f, 0.93f, 0.38f, 0.73f, true},
@@ -133,7 +134,7 @@ const std::vector<CarRow> kRows = {
      {4.63f, 1.82f, 1.39f, 0.85f, 0.40f, 0.76f, false},
      false, {EF::V6, 0.50f, 0.45f, 0.35f}},
     {"CLA45",
-     {1550, 300, 3100, 7200, 800, 270, 0.24f, 7, WT::AWD},
+     {1550, 330, 3100, 7200, 800, 270, 0.24f, 7, WT::AWD},
      {39, 15, 5500, 4500, 5500, 0.48f, 0.15f},
      {0.33f, 0.25f, 2.70f, 1.56f, 1.55f, 0.17f, 40000, 3800},
      {4.69f, 1.78f, 1.43f, 0.90f, 0.38f, 0.74f, false},
@@ -151,7 +152,7 @@ const std::vector<CarRow> kRows = {
      {4.25f, 1.85f, 1.32f, 0.92f, 0.40f, 0.70f, false},
      false, {EF::V6, 0.65f, 0.50f, 0.35f}},
     {"R34",
-     {1550, 290, 3100, 8000, 900, 280, 0.30f, 6, WT::AWD},
+     {1550, 320, 3100, 8000, 900, 280, 0.30f, 6, WT::AWD},
      {40, 15, 5600, 4600, 5600, 0.49f, 0.14f},
      {0.33f, 0.25f, 2.67f, 1.48f, 1.49f, 0.17f, 40000, 3800},
      {4.60f, 1.79f, 1.36f, 0.95f, 0.38f, 0.74f, true},
@@ -169,7 +170,7 @@ const std::vector<CarRow> kRows = {
      {5.04f, 1.90f, 1.48f, 0.95f, 0.38f, 0.76f, false},
      false, {EF::V8, 0.35f, 0.75f, 0.65f}},
     {"R35",
-     {1750, 400, 3600, 7100, 800, 310, 0.22f, 6, WT::AWD},
+     {1750, 420, 3600, 7100, 800, 310, 0.22f, 6, WT::AWD},
      {38, 14, 6000, 5000, 6000, 0.47f, 0.10f},
      {0.35f, 0.28f, 2.78f, 1.60f, 1.60f, 0.17f, 45000, 4200},
      {4.71f, 1.90f, 1.37f, 0.95f, 0.38f, 0.74f, true},

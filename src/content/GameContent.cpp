@@ -1,19 +1,14 @@
 #include "content/GameContent.h"
 
-#include <memory>
-
+#include "content/CarTemplates.h"
+#include "content/TestPad.h"
 #include "content/VehicleAssets.h"
 #include "engine/core/Engine.h"
-#include "vehicle_support/Zavor_Settings.h"
 
-void registerGameContent(eng::Engine& engine) { registerSettingsAsset(engine); }
-
-void registerSettingsAsset(eng::Engine& engine) {
-    // The struct's defaults hold the game's keys, behaviour and volumes; the
-    // sounds and templates are filled in here.
-    engine.registerAsset<Zavor_Settings>(Zavor_Settings::kAssetPath, [] {
-        auto settings = std::make_shared<Zavor_Settings>();
-        VehicleAssets::configureSettings(*settings);
-        return settings;
-    });
+// registerSettingsAsset is in SettingsAsset.cpp.
+void registerGameContent(eng::Engine& engine) {
+    registerSettingsAsset(engine);
+    VehicleAssets::registerAll(engine);
+    CarTemplates::registerAll(engine);
+    TestPad::registerScene(engine);
 }
