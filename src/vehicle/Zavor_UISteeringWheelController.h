@@ -1,0 +1,56 @@
+#pragma once
+// The on-screen steering wheel: a horizontal drag away from the wheel's
+// centre steers (the angle around the centre does not count), and the wheel
+// graphic turns with the steer angle the car actually applies.
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/math/Vec.h"
+
+namespace eng {
+class Image;
+class UIRect;
+class CanvasGroup;
+class PointerEventTrigger;
+}  // namespace eng
+class Zavor_CarControllerV3;
+
+class Zavor_UISteeringWheelController : public eng::Component {
+public:
+    std::string typeName() const override { return "Zavor_UISteeringWheelController"; }
+
+    // Steering per screen width of touch offset: 1/9 of the width off centre
+    // is full lock at sensOfWheel 1.
+    static constexpr float kSteerPerScreenWidth = 9;
+    // The graphic turns this many degrees per degree of front-wheel steer.
+    static constexpr float kGraphicDegreesPerSteerDegree = 9;
+
+    eng::Ref<eng::GameObject> steeringWheelObject;    // set on first use
+    eng::Ref<eng::Image> steeringWheelTexture;        // the wheel image on this object
+    float input = 0;                                  // -1 (left) .. 1 (right)
+    float sensOfWheel = 0;                            // from "Gyro": (Gyro / 300) x 0.7 + 0.25
+    eng::Ref<eng::UIRect> steeringWheelRect;          // set on first use
+    eng::Ref<eng::UIRect> wheelRect;                  // the graphic that turns (set in the scene)
+    eng::Ref<eng::CanvasGroup> steeringWheelCanvasGroup;  // required for the wheel to work
+    bool steeringWheelPressed = false;
+    eng::Vec2 steeringWheelCenter{};                  // px, screen
+    eng::Vec2 steeringWheelTouchPos{};                // px, screen
+    eng::Ref<eng::PointerEventTrigger> eventTrigger;  // set on first use
+    float screenWidth = 0;                            // px
+    std::vector<eng::Ref<Zavor_CarControllerV3>> carControllers;  // element 0 turns the graphic
+
+    void onCreated() override;
+    void onFrame() override;
+    void onDisabled() override;
+
+    float GetSteeringWheelInput() const { return input; }
+    bool isSteeringWheelPressed() const { return steeringWheelPressed; }
+    void findPlayerCar();
+
+private:
+    void SteeringWheelInit();
+    void SteeringWheelEventsInit();
+    void SteeringWheelControlling();
+};
