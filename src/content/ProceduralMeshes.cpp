@@ -108,12 +108,20 @@ BodyFrame frameOf(const CarRow& row) {
 
 int stationsOver(float lengthM) { return std::max(4, static_cast<int>(std::ceil(lengthM / kStationSpacing))); }
 
-// Lower body ring at u: a rounded box section, closed, 10 points.
+// Lower body ring at u: a rounded box section, closed, 18 points (about
+// 0.3 m apart on the widest car), running right along the floor, up the
+// right side, over the top and down the left side.
 std::vector<Vec2> shellRing(const BodyFrame& f, float u) {
     const float w = f.halfWidth(u), lo = f.floorAt(u), hi = f.topAt(u), hgt = hi - lo;
-    return {{-0.92f * w, lo}, {0.92f * w, lo},           {w, lo + 0.15f * hgt},    {w, lo + 0.8f * hgt},
-            {0.9f * w, hi},   {0.4f * w, hi + 0.015f},   {-0.4f * w, hi + 0.015f}, {-0.9f * w, hi},
-            {-w, lo + 0.8f * hgt}, {-w, lo + 0.15f * hgt}};
+    constexpr float kCrown = 0.015f;  // m the bonnet and boot lid bulge up in the middle
+    std::vector<Vec2> ring;
+    for (float x : {-0.92f, -0.46f, 0.0f, 0.46f, 0.92f}) ring.push_back({x * w, lo});
+    for (float y : {0.15f, 0.47f, 0.8f}) ring.push_back({w, lo + y * hgt});
+    ring.push_back({0.9f * w, hi});
+    for (float x : {0.6f, 0.3f, 0.0f, -0.3f, -0.6f}) ring.push_back({x * w, hi + kCrown});
+    ring.push_back({-0.9f * w, hi});
+    for (float y : {0.8f, 0.47f, 0.15f}) ring.push_back({-w, lo + y * hgt});
+    return ring;
 }
 
 // Lofts `rings` (one per station z) into quads; closed rings wrap around.
@@ -164,14 +172,18 @@ float cabinHeightAt(const BodyFrame& f, const CabinShape& s, float u) {
     return f.h.beltLine + (f.h.roof - f.h.beltLine) * eng::clamp01(t);
 }
 
-// Cabin ring at u: open at the bottom (it sits on the belt line), 8 points
-// from the right foot over the roof to the left foot.
+// Cabin ring at u: open at the bottom (it sits on the belt line), 11 points
+// from the right foot over the roof to the left foot. Points 1-2 and 8-9
+// frame the side windows.
 std::vector<Vec2> cabinRing(const BodyFrame& f, const CabinShape& s, float u) {
     const float belt = f.h.beltLine, y = cabinHeightAt(f, s, u);
     const float wb = f.halfWidth(u) * 0.94f, wr = f.halfWidth(u) * 0.74f;
     const float wm = (wb + wr) * 0.5f, ym = (belt + y) * 0.5f;
-    return {{wb, belt}, {wm, ym}, {wr, y}, {0.35f * wr, y + 0.01f},
-            {-0.35f * wr, y + 0.01f}, {-wr, y}, {-wm, ym}, {-wb, belt}};
+    std::vector<Vec2> ring = {{wb, belt}, {wm, ym}, {wr, y}};
+    for (float x : {0.66f, 0.33f, 0.0f, -0.33f, -0.66f})
+        ring.push_back({x * wr, y + 0.012f * (1 - std::fabs(x))});  // the roof's slight crown
+    for (Vec2 p : {Vec2{-wr, y}, Vec2{-wm, ym}, Vec2{-wb, belt}}) ring.push_back(p);
+    return ring;
 }
 
 std::vector<float> cabinStations(const CarRow& row, const CabinShape& s) {
@@ -263,8 +275,10 @@ std::shared_ptr<eng::Mesh> ProceduralMeshes::glass(const CarRow& row) {
             const float z0 = f.zAt(us[i]), z1 = f.zAt(us[i + 1]);
             const float uMid = (us[i] + us[i + 1]) * 0.5f;
             const bool slope = uMid < s.uB || uMid > s.uC;  // windscreen or rear window
-            std::vector<std::pair<int, int>> bands = {{1, 2}, {5, 6}};  // side windows
-            if (slope) bands.insert(bands.end(), {{2, 3}, {3, 4}, {4, 5}});
+            const int m = static_cast<int>(r0.size());
+            std::vector<std::pair<int, int>> bands = {{1, 2}, {m - 3, m - 2}};  // side windows
+            if (slope)
+                for (int j = 2; j < m - 3; ++j) bands.push_back({j, j + 1});
             for (auto [j, j2] : bands) {
                 const int a = b.vertex(lifted(r0[j], z0)), bb = b.vertex(lifted(r0[j2], z0));
                 const int c = b.vertex(lifted(r1[j2], z1)), d = b.vertex(lifted(r1[j], z1));

@@ -88,6 +88,7 @@ struct PulseVoice {
     float raspGain;   // 0..1
     float decay;      // s, time constant of one pulse
     float noiseGain;  // breath of noise in each pulse
+    float breathHz;   // the breath's low-pass: rough engines rumble, bright ones hiss
 };
 
 struct FiringEvent {
@@ -102,8 +103,11 @@ void renderPulses(std::vector<float>& out, const std::vector<FiringEvent>& event
     const int n = static_cast<int>(out.size());
     const int tail = std::min(n, samplesFor(v.decay * 5));
     for (const FiringEvent& e : events) {
-        const int start = static_cast<int>(std::lround(e.time * kRate));
-        OnePole breath(2500);
+        // Early firings of the first cycle sit just before 0: they belong at the loop's end.
+        int start = static_cast<int>(std::lround(e.time * kRate));
+        if (wrap) start = ((start % n) + n) % n;
+        if (start < 0) continue;
+        OnePole breath(v.breathHz);
         for (int k = 0; k < tail; ++k) {
             int idx = start + k;
             if (idx >= n) {
@@ -164,8 +168,8 @@ std::vector<FiringEvent> loopEvents(const FamilyPattern& p, float rpm, float jit
 PulseVoice voiceOf(const CarRow& row, const FamilyPattern& p, float brightnessShift) {
     const EngineSoundCharacter& s = row.sound;
     const float bright = eng::clamp01(s.brightness + brightnessShift);
-    return {150 * p.bodyScale, 700 + 1900 * bright, 0.15f + 0.6f * bright, 0.010f + 0.012f * (1 - bright),
-            0.15f + 0.6f * s.roughness};
+    return {150 * p.bodyScale,        700 + 1900 * bright, 0.15f + 0.6f * bright, 0.010f + 0.012f * (1 - bright),
+            0.1f + 0.4f * s.roughness, 600 + 2400 * bright};
 }
 
 std::vector<float> engineLoop(const CarRow& row, float rpm, float brightnessShift, float jitter, uint32_t seed) {
