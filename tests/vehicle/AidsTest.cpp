@@ -1,0 +1,293 @@
+// Steering lock, counter-steer, brakes and ABS, stability control, steering
+// and traction helpers, on the small test car with posed wheel contacts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AidsDamageRig.h"
+#include "engine/math/Quat.h"
+
+using rig::Car;
+
+namespace {
+
+class AidsTest : public rig::RigTest {};
+
+TEST_F(AidsTest, SteeringLockFallsWithSpeedAndBoundsTheFrontWheels) {
+    Car car = makeCar();
+    Zavor_CarControllerV3& c = *car.ctl;
+    c.applyCounterSteering = false;
+    ASSERT_FLOAT_EQ(c.orgSteerAngleValue(), 40.0f);
+
+    struct Case {
+        float speed, lock;
+    };
+    for (const Case k : {Case{0, 40}, Case{50, 27.5f}, Case{100, 15}, Case{180, 15}}) {
+        c.speed = k.speed;
+        c.SteeringLock();
+        EXPECT_FLOAT_EQ(c.steerAngle, k.lock) << "at " << k.speed << " km/h";
+    }
+
+    // Full right at 50 km/h: both front wheels and the calipers at the lock.
+    c.speed = 50;
+    c.SteeringLock();
+    c.steerInput = 1;
+    c.ApplySteering(*car.fl);
+    c.ApplySteering(*car.fr);
+    EXPECT_FLOAT_EQ(car.physics(car.fl).steerAngle, 27.5f);
+    EXPECT_FLOAT_EQ(car.physics(car.fr).steerAngle, 27.5f);
+    EXPECT_FLOAT_EQ(c.caliperRotationAngle, 27.5f);
+}
+
+TEST_F(AidsTest, SteeringWheelModelTurnsSixTimesTheRoadWheelTheOtherWay) {
+    eng::GameObject* wheelModel = nullptr;
+    Car car = makeCar([&](Zavor_CarControllerV3& c) {
+        wheelModel = &c.gameObject().engine().createObject("Steering Wheel", &c.transform());
+        c.SteeringWheel = wheelModel;
+    });
+    car.root->transform().setRotation(eng::Quat::angleAxis(30, eng::Vec3::up()));
+    car.fl->steerAngle = 5;
+    car.ctl->SteeringLock();
+    const eng::Quat expected = eng::Quat::angleAxis(30, eng::Vec3::up()) * eng::Quat::fromEuler(20, 0, -30);
+    EXPECT_LT(eng::angleBetween(wheelModel->transform().rotation(), expected), 0.01f);
+}
+
+TEST_F(AidsTest, CounterSteerAddsTheDriftAngleOutsideFirstGearAndReverse) {
+    Car car = makeCar();
+    Zavor_CarControllerV3& c = *car.ctl;
+    struct Case {
+        bool counterSteer;
+        int gear;
+        float input, drift, expected;
+    };
+    const Case cases[] = {
+        {true, 1, 0.0f, -0.3f, -12.0f},  // stick centred, the wheels follow the slide
+        {true, 1, 1.0f, 0.5f, 40.0f},    // clamped to the lock
+        {true, 1, -1.0f, -0.5f, -40.0f},
+        {true, 0, 0.0f, -0.3f, 0.0f},    // first gear (and reverse): driver's input only
+        {false, 2, 0.5f, -0.3f, 20.0f},  // assist off
+    };
+    for (const Case& k : cases) {
+        c.applyCounterSteering = k.counterSteer;
+        c.currentGear = k.gear;
+        c.steerAngle = 40;
+        c.steerInput = k.input;
+        c.driftAngle = k.drift;
+        c.ApplySteering(*car.fl);
+        EXPECT_FLOAT_EQ(car.physics(car.fl).steerAngle, k.expected)
+            << "gear " << k.gear << " input " << k.input << " drift " << k.drift;
+        EXPECT_FLOAT_EQ(c.caliperRotationAngle, k.expected);
+    }
+}
+
+TEST_F(AidsTest, PlainSteeringRealignsTheWheelModelAtOnceCounterSteerLeavesItToTheFrame) {
+    Car car = makeCar();
+    Zavor_CarControllerV3& c = *car.ctl;
+    eng::Transform& model = c.FrontLeftWheelTransform->transform();
+    auto modelYaw = [&] { return eng::deltaAngle(0, model.rotation().toEuler().y); };
+
+    c.steerAngle = 40;
+    c.currentGear = 2;
+    c.applyCounterSteering = true;
+    c.steerInput = 0.5f;
+    c.driftAngle = 0;
+    const float before = modelYaw();
+    c.ApplySteering(*car.fl);
+    EXPECT_FLOAT_EQ(car.physics(car.fl).steerAngle, 20.0f);
+    EXPECT_NEAR(modelYaw(), before, 1e-3f);
+
+    c.applyCounterSteering = false;
+    c.steerInput = -0.25f;
+    c.ApplySteering(*car.fl);
+    EXPECT_NEAR(modelYaw(), -10.0f, 0.01f);
+}
+
+TEST_F(AidsTest, ServiceBrakeSplitsByBalanceAndTheHandbrakeWorksTheRearOnly) {
+    Car car = makeCar([](Zavor_CarControllerV3& c) { c.ABS = false; });
+    Zavor_CarControllerV3& c = *car.ctl;
+    car.groundAll();
+    c.brakeTorque = 3000;
+    c.brakeFR = 0.7f;
+    c.brakeInput = 1;
+    c.handbrakeInput = 0;
+    c.Braking();
+    EXPECT_FLOAT_EQ(car.physics(car.fl).brakeTorque, 2100);
+    EXPECT_FLOAT_EQ(car.physics(car.fr).brakeTorque, 2100);
+    EXPECT_FLOAT_EQ(car.physics(car.rl).brakeTorque, 900);
+    EXPECT_FLOAT_EQ(car.physics(car.rr).brakeTorque, 900);
+
+    // Handbrake pulled with the pedal still down: the rears get the full
+    // torque x handbrake, the fronts keep what they had.
+    car.physics(car.fl).brakeTorque = 123;
+    car.physics(car.fr).brakeTorque = 456;
+    c.handbrakeInput = 1;
+    c.Braking();
+    EXPECT_FLOAT_EQ(car.physics(car.rl).brakeTorque, 3000);
+    EXPECT_FLOAT_EQ(car.physics(car.rr).brakeTorque, 3000);
+    EXPECT_FLOAT_EQ(car.physics(car.fl).brakeTorque, 123);
+    EXPECT_FLOAT_EQ(car.physics(car.fr).brakeTorque, 456);
+}
+
+TEST_F(AidsTest, AbsReleasesALockingWheelUnlessTheHandbrakeIsPulled) {
+    Car car = makeCar();
+    Zavor_CarControllerV3& c = *car.ctl;
+    c.ABSThreshold = 0.35f;
+    struct Case {
+        bool abs;
+        float handbrake, slip, brake, expectedTorque;
+        bool expectedAct;
+    };
+    const Case cases[] = {
+        {true, 0.0f, -0.5f, 2100, 0, true},     // locking: released for this step
+        {true, 0.0f, 0.5f, 2100, 0, true},      // spinning counts the same
+        {true, 0.0f, -0.2f, 2100, 2100, false},
+        {true, 0.0f, -0.35f, 2100, 0, true},    // at the threshold
+        {true, 0.0f, -0.8f, 0.4f, 0.4f, false}, // a feather-light brake: 0.8 x 0.4 < 0.35
+        {true, 0.5f, -0.5f, 2100, 2100, false}, // handbrake: ABS stands aside (flag untouched)
+        {false, 0.0f, -0.9f, 2100, 2100, false},
+    };
+    for (const Case& k : cases) {
+        c.ABS = k.abs;
+        c.ABSAct = false;
+        c.handbrakeInput = k.handbrake;
+        car.ground(car.fl, k.slip);
+        c.ApplyBrakeTorque(*car.fl, k.brake);
+        EXPECT_FLOAT_EQ(car.physics(car.fl).brakeTorque, k.expectedTorque) << "slip " << k.slip;
+        EXPECT_EQ(c.ABSAct, k.expectedAct) << "slip " << k.slip;
+    }
+
+    // Through the handbrake path: the rear wheels lock as the driver wants.
+    c.ABS = true;
+    c.brakeTorque = 3000;
+    c.handbrakeInput = 1;
+    car.ground(car.rl, -1.0f);
+    car.ground(car.rr, -1.0f);
+    c.Braking();
+    EXPECT_FLOAT_EQ(car.physics(car.rl).brakeTorque, 3000);
+    EXPECT_FLOAT_EQ(car.physics(car.rr).brakeTorque, 3000);
+}
+
+TEST_F(AidsTest, StabilityControlFlagsAndBrakesOnlyWhenBothAxlesSlide) {
+    Car car = makeCar([](Zavor_CarControllerV3& c) { c.ABS = false; });
+    Zavor_CarControllerV3& c = *car.ctl;
+    c.brakeTorque = 3000;
+    c.ESPThreshold = 0.25f;
+    c.ESPStrength = 0.5f;
+    struct Case {
+        float front, rear;  // summed sideways slip per axle
+        bool over, under;
+        float brakeFL, brakeFR;  // -1: keeps the service brake value
+    };
+    const Case cases[] = {
+        {0.3f, 0.1f, true, false, -1, -1},
+        {0.1f, 0.3f, false, true, -1, -1},
+        {0.1f, 0.1f, false, false, -1, -1},
+        {0.3f, -0.4f, true, false, 600, 0},
+        {-0.3f, 0.4f, true, false, 0, 600},
+    };
+    for (const Case& k : cases) {
+        car.ground(car.fl, 0, k.front / 2);
+        car.ground(car.fr, 0, k.front / 2);
+        car.ground(car.rl, 0, k.rear / 2);
+        car.ground(car.rr, 0, k.rear / 2);
+        car.physics(car.fl).brakeTorque = 77;
+        car.physics(car.fr).brakeTorque = 77;
+        c.ESPCheck(0, 0);
+        EXPECT_NEAR(c.frontSlip, k.front, 1e-6f);
+        EXPECT_NEAR(c.rearSlip, k.rear, 1e-6f);
+        EXPECT_EQ(c.overSteering, k.over) << k.front << "/" << k.rear;
+        EXPECT_EQ(c.underSteering, k.under) << k.front << "/" << k.rear;
+        EXPECT_EQ(c.ESPAct, k.over || k.under);
+        EXPECT_NEAR(car.physics(car.fl).brakeTorque, k.brakeFL < 0 ? 77 : k.brakeFL, 1e-3f);
+        EXPECT_NEAR(car.physics(car.fr).brakeTorque, k.brakeFR < 0 ? 77 : k.brakeFR, 1e-3f);
+    }
+}
+
+TEST_F(AidsTest, SteeringHelperMakesItsMarkersOnItsFirstStepAndNothingElse) {
+    Car car = makeCar();
+    Zavor_CarControllerV3& c = *car.ctl;
+    car.groundAll();
+    car.body->setVelocity({0, 0, 10});
+    car.body->setAngularVelocity({0, 1, 0});
+    c.velocityAngle = -99;
+    c.SteerHelper();
+    ASSERT_NE(c.steeringDirection, nullptr);
+    ASSERT_NE(c.velocityDirection, nullptr);
+    EXPECT_EQ(c.steeringDirection->name(), "Steering Direction");
+    EXPECT_EQ(c.velocityDirection->name(), "Velocity Direction");
+    EXPECT_EQ(c.steeringDirection->transform().parent(), &car.root->transform());
+    EXPECT_EQ(c.steeringDirection->transform().localPosition(), (eng::Vec3{0.3f, 2, 0}));
+    EXPECT_EQ(c.velocityDirection->transform().localPosition(), (eng::Vec3{-0.3f, 2, 0}));
+    EXPECT_EQ(c.velocityDirection->transform().localScale(), (eng::Vec3{0.1f, 0.1f, 3}));
+    EXPECT_EQ(c.velocityAngle, -99.0f);
+
+    // The second step works: yaw rate 1 rad/s forwards reads 57.29578 °/s.
+    c.SteerHelper();
+    EXPECT_FLOAT_EQ(c.velocityAngle, 57.29578f);
+}
+
+TEST_F(AidsTest, SteeringHelperDoesNothingWithAWheelInTheAir) {
+    Car car = makeCar();
+    Zavor_CarControllerV3& c = *car.ctl;
+    car.groundAll();
+    c.SteerHelper();  // markers
+    car.lift(car.rr);
+    car.body->setVelocity({0, 0, 10});
+    car.body->setAngularVelocity({0, 1, 0});
+    c.velocityAngle = -99;
+    c.SteerHelper();
+    EXPECT_EQ(c.velocityAngle, -99.0f);
+    EXPECT_EQ(car.body->velocity(), (eng::Vec3{0, 0, 10}));
+}
+
+TEST_F(AidsTest, SteeringHelperTurnsTheVelocityWithTheCarButNotAcrossTheWrap) {
+    Car car = makeCar();
+    Zavor_CarControllerV3& c = *car.ctl;
+    car.groundAll();
+    auto setHeading = [&](float deg) { car.root->transform().setRotation(eng::Quat::angleAxis(deg, eng::Vec3::up())); };
+    auto travelHeading = [&] {
+        const eng::Vec3 v = car.body->velocity();
+        return std::atan2(v.x, v.z) * eng::kRad2Deg;
+    };
+    c.SteerHelper();  // markers
+
+    // 0° -> 4°: the velocity follows by 4 x (0.1 x helperQ 1 x 0.5) = 0.2°.
+    setHeading(0);
+    car.body->setVelocity({0, 0, 10});
+    c.SteerHelper();
+    EXPECT_NEAR(travelHeading(), 0.0f, 1e-4f);
+    setHeading(4);
+    car.body->setVelocity({0, 0, 10});
+    c.SteerHelper();
+    EXPECT_NEAR(travelHeading(), 0.2f, 1e-3f);
+
+    // 359° -> 1°: reads as a 358° jump and is left alone.
+    setHeading(359);
+    c.SteerHelper();
+    setHeading(1);
+    car.body->setVelocity({0, 0, 10});
+    c.SteerHelper();
+    EXPECT_EQ(car.body->velocity(), (eng::Vec3{0, 0, 10}));
+}
+
+TEST_F(AidsTest, TractionHelperLoosensTheFrontsOnlyWhenCounterSteering) {
+    Car car = makeCar();
+    Zavor_CarControllerV3& c = *car.ctl;
+    c.tractionHelperStrength = 0.1f;
+    // Heading straight on, travelling 45° to the right: the slip angle is
+    // -45° (radians), so steering right (+) is steering into the slide.
+    car.body->setVelocity({5, 0, 5});
+    car.body->setAngularVelocity({0, 2, 0});
+    car.fl->steerAngle = 10;
+    car.fr->steerAngle = -10;
+    c.TractionHelper();
+    EXPECT_NEAR(car.fl->tractionHelpedSidewaysStiffness, 0.8f, 1e-5f);
+    EXPECT_FLOAT_EQ(car.fr->tractionHelpedSidewaysStiffness, 0.97f);
+
+    car.body->maxAngularVelocity = 100;
+    car.body->setAngularVelocity({0, 12, 0});  // 0.1 x 12 clamps to 1: all side grip given up
+    c.TractionHelper();
+    EXPECT_FLOAT_EQ(car.fl->tractionHelpedSidewaysStiffness, 0.0f);
+}
+
+}  // namespace
