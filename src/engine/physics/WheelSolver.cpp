@@ -62,7 +62,8 @@ struct Contact {
     WheelPhysics* wheel = nullptr;
     bool grounded = false;
     Vec3 point, normal, fwd, side, top, up;
-    Vec3 arm;        // contact point - centre of mass
+    Vec3 arm;        // force application point - centre of mass (the solver's lever)
+    Vec3 contactArm; // contact point - centre of mass (the slip readings)
     Vec3 appPoint;   // where the forces act
     float load = 0;  // N
     float extension = 0;  // m from the top of the travel
@@ -159,7 +160,7 @@ void probeWheel(WorldImpl& impl, Contact& c, const RigidBody& body, Vec3 com, Ve
     c.fwd = normalized(projectOnPlane(steered, c.normal));
     if (c.fwd == Vec3::zero()) c.fwd = normalized(projectOnPlane(rot * Vec3::forward(), c.normal));
     c.side = normalized(cross(c.normal, c.fwd));
-    c.arm = c.point - com;
+    c.contactArm = c.point - com;
     if (hit.rigidbody && WheelOps::proxy(*hit.rigidbody) && WheelOps::proxy(*hit.rigidbody)->rb) {
         btRigidBody* g = WheelOps::proxy(*hit.rigidbody)->rb.get();
         const Vec3 gc = physics_detail::fromBt(g->getCenterOfMassPosition());
@@ -170,7 +171,11 @@ void probeWheel(WorldImpl& impl, Contact& c, const RigidBody& body, Vec3 com, Ve
     c.extension = hit.distance - c.radius;
     const float rest = wh.suspensionSpring.targetPosition * travel;
     const Vec3 topVel = v + cross(w, c.top - com) - c.groundVel;
-    const float compressionRate = -dot(topVel, c.up);
+    // Rate at which the ray's hit distance shrinks: the approach of the
+    // wheel top to the ground plane, along the suspension axis. (The body's
+    // velocity along its own up axis is not it: a pitched car driving over
+    // flat ground would read a steady compression.)
+    const float compressionRate = -dot(topVel, c.normal) / std::max(dot(c.up, c.normal), 0.1f);
     // The spring's free length lies where the sprung mass rests at the
     // target position: spring x compression = sprung mass x g there.
     float spring = wh.sprungMass() * gravityMag + wh.suspensionSpring.spring * (rest - c.extension);
@@ -178,6 +183,10 @@ void probeWheel(WorldImpl& impl, Contact& c, const RigidBody& body, Vec3 com, Ve
     const float force = spring + wh.suspensionSpring.damper * compressionRate;
     c.load = std::max(force, 0.0f);  // the spring pushes, never pulls
     c.appPoint = c.top - c.up * (rest + c.radius) + c.up * wh.forceAppPointDistance;
+    // The tyre forces act at the application point, so the solver holds
+    // that point: its prediction of the body's motion is then exactly what
+    // the forces do.
+    c.arm = c.appPoint - com;
 }
 
 // Bounds of the tyre impulses from the curves at the predicted slip.
@@ -271,7 +280,7 @@ void publish(Contact& c, Vec3 v, Vec3 w, float dt) {
         return;
     }
     WheelOps::extension(wh) = travel > 0 ? clamp01(c.extension / travel) : 0;
-    const Vec3 vp = v + cross(w, c.arm) - c.groundVel;
+    const Vec3 vp = v + cross(w, c.contactArm) - c.groundVel;
     const float vx = dot(vp, c.fwd), vy = dot(vp, c.side);
     const float denom = std::max(std::fabs(vx), kSlipSpeedFloor);
     WheelHit& h = WheelOps::hit(wh);

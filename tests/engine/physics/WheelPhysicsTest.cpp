@@ -1,0 +1,287 @@
+// The wheel model over the test car: rest, rolling, driving, braking,
+// sliding, and its friction curves. Headless, fixed 0.02 s step.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "PhysicsRig.h"
+
+using namespace physics_test;
+
+namespace {
+
+constexpr float kG = 9.81f;
+
+// --- friction curve ------------------------------------------------------------------
+
+struct CurveCase {
+    const char* what;
+    FrictionCurve curve;
+    float slip;
+    float expected;
+};
+
+class FrictionCurveTest : public ::testing::TestWithParam<CurveCase> {};
+
+TEST_P(FrictionCurveTest, GivesTheGripFactor) {
+    const CurveCase& c = GetParam();
+    EXPECT_NEAR(c.curve.evaluate(c.slip), c.expected, 1e-5f) << c.what;
+    EXPECT_FLOAT_EQ(c.curve.evaluate(-c.slip), c.curve.evaluate(c.slip)) << "symmetric in slip: " << c.what;
+}
+
+const FrictionCurve kRacing{0.2f, 1.0f, 0.8f, 0.75f, 1.0f};
+const FrictionCurve kFolded{0.3f, 1.0f, 0.25f, 0.75f, 1.0f};  // asymptote slip before the extremum
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FrictionCurveTest,
+    ::testing::Values(
+        CurveCase{"zero at zero slip", kRacing, 0.0f, 0.0f},
+        CurveCase{"rise: ease-out, three quarters at half the extremum slip", kRacing, 0.1f, 0.75f},
+        CurveCase{"extremum value at the extremum slip", kRacing, 0.2f, 1.0f},
+        CurveCase{"half way between extremum and asymptote (smoothstep)", kRacing, 0.5f, 0.875f},
+        CurveCase{"asymptote value at the asymptote slip", kRacing, 0.8f, 0.75f},
+        CurveCase{"flat past the asymptote", kRacing, 3.0f, 0.75f},
+        CurveCase{"stiffness is not part of the factor", FrictionCurve{0.2f, 1.0f, 0.8f, 0.75f, 2.5f}, 0.2f, 1.0f},
+        CurveCase{"folded curve: rise as usual", kFolded, 0.15f, 0.75f},
+        CurveCase{"folded curve: flat at the asymptote just past the extremum", kFolded, 0.31f, 0.75f},
+        CurveCase{"folded curve: flat far out", kFolded, 2.0f, 0.75f}));
+
+TEST(FrictionCurve, RiseIsMonotoneAndSmoothIntoTheExtremum) {
+    float last = 0;
+    for (int i = 1; i <= 200; ++i) {
+        const float v = kRacing.evaluate(0.2f * i / 200.0f);
+        ASSERT_GE(v, last);
+        last = v;
+    }
+    // Flat arrival: a step just before the extremum changes the value by far
+    // less than the step itself would on the initial slope.
+    EXPECT_LT(kRacing.evaluate(0.2f) - kRacing.evaluate(0.199f), 1e-4f);
+    EXPECT_FLOAT_EQ(kRacing.peak(), 1.0f);
+    EXPECT_FLOAT_EQ((FrictionCurve{0.2f, 0.5f, 0.8f, 2.0f, 1}).peak(), 2.0f);
+}
+
+// --- scenarios on the test car -----------------------------------------------------------
+
+struct World {
+    Engine engine;
+    Car car;
+    // The ground reaches 300 m each way: a start at z = -250 leaves room
+    // for half a kilometre of straight driving.
+    explicit World(float slopeDeg = 0.0f, float startZ = 0.0f) {
+        makeGround(engine, 300.0f, 10.0f, slopeDeg);
+        // On the slope the car faces uphill (+z), level with the ground.
+        const Quat tilt = Quat::angleAxis(-slopeDeg, Vec3::right());
+        car = makeCar(engine, tilt * Vec3{0, kRideHeight + 0.03f, startZ}, tilt);
+        // Sleeping would hide creep: the tyres alone must hold the car.
+        car.body->sleepThreshold = 0;
+        car.body->setCenterOfMass({0, 0.2f, 0});
+    }
+    void run(float seconds) { engine.runFor(seconds, kStep); }
+    Vec3 position() const { return car.root->transform().position(); }
+    // Drives straight to `speed` m/s on flat ground with rolling wheels
+    // (a torque well inside the grip, so no wheel spins up).
+    void rollAt(float speed) {
+        run(1.0f);
+        car.setMotor(500);
+        while (dot(car.body->velocity(), Vec3::forward()) < speed) run(kStep);
+        car.setMotor(0);
+    }
+};
+
+WheelHit hitOf(const WheelPhysics& w) {
+    WheelHit h;
+    w.getGroundHit(h);
+    return h;
+}
+
+TEST(WheelScenario, AtRestSettlesToTheStaticCompressionAndHolds) {
+    for (float slope : {0.0f, 10.0f}) {
+        SCOPED_TRACE("slope " + std::to_string(slope));
+        World w(slope);
+        if (slope > 0) w.car.setBrake(1500);
+        w.run(5.0f);
+        float sprung = 0, load = 0;
+        for (WheelPhysics* wheel : w.car.wheels) {
+            const WheelHit h = hitOf(*wheel);
+            ASSERT_TRUE(wheel->isGrounded());
+            sprung += wheel->sprungMass();
+            load += h.force;
+            if (slope == 0) {
+                // spring x compression (from the spring's free length) =
+                // sprung mass x g: the wheel rests at the target position.
+                const float k = wheel->suspensionSpring.spring;
+                const float restTravel = wheel->suspensionSpring.targetPosition * wheel->suspensionDistance;
+                const float staticCompression = wheel->sprungMass() * kG / k;
+                const float compression =
+                    staticCompression + (restTravel - wheel->suspensionExtension() * wheel->suspensionDistance);
+                EXPECT_NEAR(k * compression, wheel->sprungMass() * kG, 0.05f * wheel->sprungMass() * kG) << wheel->name();
+                EXPECT_NEAR(h.force, wheel->sprungMass() * kG, 0.05f * wheel->sprungMass() * kG) << wheel->name();
+            }
+        }
+        EXPECT_NEAR(sprung, 1500.0f, 0.5f);
+        const float normalShare = std::cos(slope * kDeg2Rad);
+        EXPECT_NEAR(load, 1500.0f * kG * normalShare, 0.02f * 1500.0f * kG);
+        const Vec3 start = w.position();
+        for (int second = 0; second < 60; ++second) {
+            w.run(1.0f);
+            ASSERT_LT(speedOf(w.car), 0.01f) << "at " << second << " s";
+        }
+        EXPECT_LT(distance(w.position(), start), 0.01f) << "creep over 60 s";
+        EXPECT_LT(length(w.car.body->angularVelocity()), 0.01f);
+    }
+}
+
+TEST(WheelScenario, FreeRollingSlowsGraduallyAndMotorTorqueAccelerates) {
+    World w(0, -250);
+    w.rollAt(20.0f);
+    w.run(0.5f);
+    const float v0 = speedOf(w.car);
+    float last = v0;
+    for (int i = 0; i < 10; ++i) {
+        w.run(1.0f);
+        const float v = speedOf(w.car);
+        EXPECT_LT(v, last) << "rolling loses speed";
+        EXPECT_GT(v, last - 0.5f) << "but only gradually (spin damping, no brake)";
+        last = v;
+    }
+    EXPECT_NEAR(hitOf(w.car.fl()).forwardSlip, 0.0f, 0.02f) << "a free wheel rolls with the ground";
+    const float rollingRpm = w.car.fl().rpm();
+    EXPECT_NEAR(rollingRpm, last / (2 * kPi * 0.34f) * 60.0f, 0.02f * rollingRpm) << "rpm matches the ground speed";
+    w.car.setMotor(400);
+    w.run(2.0f);
+    EXPECT_GT(speedOf(w.car), last + 2.0f) << "4 x 400 N m on 1,500 kg accelerates ~3 m/s^2";
+    EXPECT_GT(hitOf(w.car.rl()).forwardSlip, 0.0f) << "a driven wheel turns a little faster than the ground";
+}
+
+TEST(WheelScenario, LockedWheelsSlidingForwardReadMinusOne) {
+    World w(0, -250);
+    w.rollAt(20.0f);
+    w.car.setBrake(5000);
+    w.run(0.3f);
+    const float before = speedOf(w.car);
+    for (WheelPhysics* wheel : w.car.wheels) {
+        EXPECT_EQ(wheel->rpm(), 0.0f) << wheel->name() << ": locked, never turned backwards";
+        EXPECT_NEAR(hitOf(*wheel).forwardSlip, -1.0f, 0.01f) << wheel->name();
+    }
+    w.run(0.5f);
+    const float decel = (before - speedOf(w.car)) / 0.5f;
+    // Sliding friction: the forward curve's asymptote (0.75) x g.
+    EXPECT_NEAR(decel, 0.75f * kG, 0.1f * kG);
+    w.run(5.0f);
+    EXPECT_LT(speedOf(w.car), 0.01f) << "stops and stays stopped";
+    for (WheelPhysics* wheel : w.car.wheels) EXPECT_EQ(wheel->rpm(), 0.0f);
+}
+
+TEST(WheelScenario, FullMotorTorqueFromRestSpinsTheWheels) {
+    World w;
+    w.run(1.0f);
+    w.car.setMotor(3000);
+    w.run(0.5f);
+    for (WheelPhysics* wheel : w.car.wheels) {
+        EXPECT_GT(hitOf(*wheel).forwardSlip, 1.0f) << wheel->name();
+        EXPECT_GT(wheel->rpm(), 0.0f);
+    }
+    EXPECT_GT(dot(w.car.body->velocity(), Vec3::forward()), 0.5f) << "still pushes the car forward";
+}
+
+TEST(WheelScenario, PushedSidewaysAt45DegreesReadsTheSlipAngleWithItsSign) {
+    for (float side : {1.0f, -1.0f}) {
+        World w;
+        w.run(1.0f);
+        const Vec3 v = normalized(Vec3{side, 0, 1}) * 12.0f;
+        w.car.body->setVelocity(v);
+        // Wheels rolling with the forward part of the motion, as when a
+        // sliding car's wheels keep turning.
+        w.run(kStep);
+        for (WheelPhysics* wheel : w.car.wheels) {
+            const WheelHit h = hitOf(*wheel);
+            EXPECT_NEAR(h.sidewaysSlip, side * 0.785f, 0.03f) << wheel->name() << " side " << side;
+            EXPECT_NEAR(dot(h.sidewaysDir, Vec3::right()), 1.0f, 1e-3f);
+        }
+    }
+}
+
+TEST(WheelScenario, GroundContactReportsColliderMaterialAndFrame) {
+    Engine e;
+    auto asphalt = std::make_shared<SurfaceMaterial>(SurfaceMaterial{"asphalt"});
+    MeshCollider& ground = makeGround(e, 50, 10, 0, asphalt);
+    Car car = makeCar(e, {0, kRideHeight, 0});
+    car.fl().steerAngle = 30;
+    e.runFor(0.5f);
+    WheelHit h;
+    ASSERT_TRUE(car.fl().getGroundHit(h));
+    EXPECT_EQ(h.collider, &ground);
+    EXPECT_EQ(h.material(), asphalt);
+    EXPECT_NEAR(h.point.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(h.normal.y, 1.0f, 1e-4f);
+    // Steered 30 degrees to the right: forward turns towards +x.
+    EXPECT_NEAR(h.forwardDir.x, std::sin(30 * kDeg2Rad), 1e-3f);
+    EXPECT_NEAR(h.forwardDir.z, std::cos(30 * kDeg2Rad), 1e-3f);
+    EXPECT_NEAR(dot(h.sidewaysDir, h.forwardDir), 0.0f, 1e-5f);
+    Vec3 pos;
+    Quat rot;
+    car.fl().getWorldPose(pos, rot);
+    EXPECT_NEAR(pos.y, 0.34f, 0.01f) << "the wheel centre sits one radius above the ground";
+    // In the air every reading is zero.
+    car.root->transform().setPosition({0, 5, 0});
+    e.runFrame(kStep);
+    EXPECT_FALSE(car.fl().getGroundHit(h));
+    EXPECT_EQ(h.collider, nullptr);
+    EXPECT_EQ(h.force, 0.0f);
+    EXPECT_EQ(h.forwardSlip, 0.0f);
+    EXPECT_FLOAT_EQ(car.fl().suspensionExtension(), 1.0f);
+}
+
+TEST(WheelScenario, MovingGroundReceivesTheReaction) {
+    Engine e;
+    PhysicsWorld::of(e).setGravity({0, -9.81f, 0});
+    // A floating deck: a dynamic body without gravity, free to be pushed.
+    GameObject& deck = e.createObject("Deck");
+    deck.transform().setPosition({0, -0.5f, 0});
+    auto& deckBody = deck.addComponent<RigidBody>();
+    deckBody.mass = 20000;
+    deckBody.useGravity = false;
+    deckBody.freezeRotation = true;
+    deckBody.sleepThreshold = 0;
+    deck.addComponent<BoxCollider>().size = {20, 1, 60};
+    Car car = makeCar(e, {0, kRideHeight + 0.02f, 0});
+    car.body->sleepThreshold = 0;
+    e.runFor(0.5f);
+    EXPECT_LT(deckBody.velocity().y, -0.05f) << "the car's weight pushes the deck down";
+    deckBody.setVelocity({});
+    car.setMotor(800);
+    e.runFor(1.0f);
+    EXPECT_GT(car.body->velocity().z, 1.0f);
+    EXPECT_LT(deckBody.velocity().z, -0.05f) << "driving forward pushes the deck back";
+    // Momentum along z is shared, not created: 1,500 kg forward against
+    // 20,000 kg back.
+    const float p = car.body->velocity().z * 1500 + deckBody.velocity().z * 20000;
+    EXPECT_NEAR(p, 0.0f, 0.05f * car.body->velocity().z * 1500);
+}
+
+// Same scenario, two engines: transforms must agree bit for bit.
+std::vector<float> drive(int steps) {
+    World w(0, -100);
+    std::vector<float> out;
+    for (int i = 0; i < steps; ++i) {
+        w.car.setMotor(i < 150 ? 900.0f : 0.0f);
+        w.car.fl().steerAngle = w.car.fr().steerAngle = i > 100 ? 25.0f : 0.0f;
+        w.car.rl().brakeTorque = w.car.rr().brakeTorque = (i > 200 && i < 230) ? 3000.0f : 0.0f;
+        w.run(kStep);
+        const Vec3 p = w.position();
+        const Quat q = w.car.root->transform().rotation();
+        out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w, w.car.rl().rpm()});
+    }
+    return out;
+}
+
+TEST(WheelScenario, SameScenarioTwiceIsBitIdentical) {
+    const std::vector<float> a = drive(400);
+    const std::vector<float> b = drive(400);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "value " << i;
+    EXPECT_GT(std::fabs(a[a.size() - 8]), 1.0f) << "the car really moved sideways (steered)";
+}
+
+}  // namespace
