@@ -1,0 +1,455 @@
+#include "vehicle/Zavor_WheelCollider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/math/Mathf.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/ParticleSystem.h"
+#include "vehicle/Zavor_CarControllerV3.h"
+#include "vehicle_support/Zavor_CreateAudioSource.h"
+#include "vehicle_support/Zavor_GroundMaterials.h"
+#include "vehicle_support/Zavor_Settings.h"
+#include "vehicle_support/Zavor_Skidmarks.h"
+
+namespace {
+
+using BehaviorType = Zavor_Settings::BehaviorType;
+
+constexpr const char* kSkidSoundName = "Skid Sound AudioSource";
+constexpr const char* kSharedAudioHolder = "All Audio Sources";
+
+// Slip/value pairs of one behaviour: (extremum slip, extremum value,
+// asymptote slip, asymptote value) of each curve, and the range the force
+// application point distance (m above the contact patch) is held in. A low
+// application point keeps the body from rolling over under hard cornering;
+// the arcade behaviours raise it for a livelier body.
+struct BehaviourCurves {
+    float forward[4];
+    float sideways[4];
+    float minForceAppPoint;
+    float maxForceAppPoint;
+};
+
+// Custom has no row: it keeps the template's curves as they are.
+const BehaviourCurves* behaviourCurves(BehaviorType type) {
+    static const BehaviourCurves kSimulator{{0.2f, 1, 0.8f, 0.75f}, {0.25f, 1, 0.5f, 0.75f}, 0.1f, 1};
+    static const BehaviourCurves kRacing{{0.2f, 1, 0.8f, 0.75f}, {0.3f, 1, 0.25f, 0.75f}, 0.25f, 1};
+    static const BehaviourCurves kSemiArcade{{0.2f, 2, 2, 2}, {0.25f, 2, 2, 2}, 0.35f, 1};
+    // Drift: the sideways curve rises past its extremum to twice the grip at
+    // large slip angles, so a car held sideways keeps its line instead of
+    // spinning; the drift model below lowers the values with sideways speed.
+    static const BehaviourCurves kDrift{{0.2f, 1, 0.8f, 0.75f}, {0.9f, 1, 0.7f, 2}, 0.15f, 1};
+    static const BehaviourCurves kFun{{0.2f, 2, 2, 2}, {0.25f, 2, 2, 2}, 0.75f, 2};
+    switch (type) {
+        case BehaviorType::Simulator: return &kSimulator;
+        case BehaviorType::Racing: return &kRacing;
+        case BehaviorType::SemiArcade: return &kSemiArcade;
+        case BehaviorType::Drift: return &kDrift;
+        case BehaviorType::Fun: return &kFun;
+        case BehaviorType::Custom: return nullptr;
+    }
+    return nullptr;
+}
+
+// Texture-layer weights of the terrain under a world point. The game's
+// tracks are built from meshes, not from a painted terrain, so there is never
+// a terrain to ask: the terrain rows of the ground table never apply.
+std::vector<float> terrainTextureWeights(eng::Vec3 /*worldPosition*/) { return {}; }
+
+bool isZero(eng::Vec3 v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+}  // namespace
+
+// ---- lookups ----------------------------------------------------------------------------
+
+eng::WheelPhysics* Zavor_WheelCollider::wheelCollider() {
+    if (!_wheelCollider) _wheelCollider = getComponent<eng::WheelPhysics>();
+    return _wheelCollider;
+}
+
+bool Zavor_WheelCollider::isFrontWheel() const {
+    if (!carController || !_wheelCollider) return false;
+    for (Zavor_WheelCollider* front : {carController->FrontLeftWheelCollider, carController->FrontRightWheelCollider})
+        if (front && front->wheelCollider() == _wheelCollider) return true;
+    return false;
+}
+
+eng::FrictionCurve Zavor_WheelCollider::SetFrictionCurves(eng::FrictionCurve curve, float extremumSlip,
+                                                          float extremumValue, float asymptoteSlip,
+                                                          float asymptoteValue) {
+    curve.extremumSlip = extremumSlip;
+    curve.extremumValue = extremumValue;
+    curve.asymptoteSlip = asymptoteSlip;
+    curve.asymptoteValue = asymptoteValue;
+    return curve;
+}
+
+// ---- creation ---------------------------------------------------------------------------
+
+void Zavor_WheelCollider::onCreated() {
+    carController = getComponentInParent<Zavor_CarControllerV3>();
+    if (!carController) {
+        throw std::runtime_error("Zavor_WheelCollider on '" + gameObject().path() +
+                                 "' has no Zavor_CarControllerV3 on itself or a parent; put the wheel object "
+                                 "below the car root that carries the controller");
+    }
+    rigid = carController->gameObject().getComponent<eng::RigidBody>();
+    if (!rigid) {
+        throw std::runtime_error("Zavor_WheelCollider on '" + gameObject().path() + "': the car root '" +
+                                 carController->gameObject().name() +
+                                 "' has no RigidBody; add one next to the Zavor_CarControllerV3");
+    }
+    if (!wheelCollider()) {
+        throw std::runtime_error("Zavor_WheelCollider on '" + gameObject().path() +
+                                 "' has no WheelPhysics on its object; add one before the Zavor_WheelCollider");
+    }
+    Zavor_Settings& settings = Zavor_Settings::Instance();
+    if (!settings.dontUseSkidmarks) findOrMakeSkidmarks();
+
+    // One fifteenth of the body: heavy enough that the spin does not flicker
+    // between steps, light enough that the engine can spin it up.
+    _wheelCollider->mass = rigid->mass / 15.0f;
+    forwardFrictionCurve = _wheelCollider->forwardFriction;
+    sidewaysFrictionCurve = _wheelCollider->sidewaysFriction;
+    applyBehaviourCurves();
+    orgForwardStiffness = forwardFrictionCurve.stiffness;
+    orgSidewaysStiffness = sidewaysFrictionCurve.stiffness;
+    _wheelCollider->forwardFriction = forwardFrictionCurve;
+    _wheelCollider->sidewaysFriction = sidewaysFrictionCurve;
+
+    makeSkidSound(settings.useSharedAudioSources);
+    if (!settings.dontUseAnyParticleEffects) makeGroundParticles();
+}
+
+void Zavor_WheelCollider::findOrMakeSkidmarks() {
+    eng::Engine& engine = gameObject().engine();
+    skidmarks = engine.findObjectOfType<Zavor_Skidmarks>();
+    if (skidmarks) return;
+    const eng::Template& manager = Zavor_Settings::Instance().skidmarksManager;
+    if (!manager) {
+        // The car still drives without marks; the slip figures keep updating.
+        eng::log::error("Zavor_WheelCollider: the vehicle settings have no skid-mark template (skidmarksManager); "
+                        "register one in src/content, or set dontUseSkidmarks to drive without marks");
+        return;
+    }
+    eng::GameObject& made = engine.instantiate(manager, eng::Vec3::zero(), eng::Quat::identity());
+    skidmarks = made.getComponentInChildren<Zavor_Skidmarks>();
+    if (!skidmarks) {
+        eng::log::error("Zavor_WheelCollider: the skid-mark template '" + manager.path +
+                        "' carries no Zavor_Skidmarks; add the component to its root in src/content");
+    }
+}
+
+void Zavor_WheelCollider::applyBehaviourCurves() {
+    const BehaviorType behavior = Zavor_Settings::Instance().behaviorType;
+    const BehaviourCurves* row = behaviourCurves(behavior);
+    if (!row) return;
+    forwardFrictionCurve = SetFrictionCurves(forwardFrictionCurve, row->forward[0], row->forward[1],
+                                             row->forward[2], row->forward[3]);
+    sidewaysFrictionCurve = SetFrictionCurves(sidewaysFrictionCurve, row->sideways[0], row->sideways[1],
+                                              row->sideways[2], row->sideways[3]);
+    _wheelCollider->forceAppPointDistance =
+        eng::clamp(_wheelCollider->forceAppPointDistance, row->minForceAppPoint, row->maxForceAppPoint);
+
+    // A front-driven car cannot be kicked sideways with the throttle. Every
+    // wheel checks; after the first one the car is already rear-driven.
+    if (behavior == BehaviorType::Drift &&
+        carController->_wheelTypeChoise == Zavor_CarControllerV3::WheelType::FWD) {
+        eng::log::error("Current behavior mode is ''Drift'', but your vehicle named " +
+                        carController->gameObject().name() +
+                        " was FWD. You have to use RWD, AWD, or BIASED to rear wheels. Setting it to *RWD* now. ");
+        carController->_wheelTypeChoise = Zavor_CarControllerV3::WheelType::RWD;
+    }
+}
+
+void Zavor_WheelCollider::makeSkidSound(bool shared) {
+    eng::GameObject& car = carController->gameObject();
+    if (!shared) {
+        audioSource = Zavor_CreateAudioSource::NewAudioSource(car, kSkidSoundName, 5, 50, 0, audioClip, true, true,
+                                                              false);
+        audioSource->transform().setPosition(transform().position());
+        return;
+    }
+    const std::string path = std::string(kSharedAudioHolder) + "/" + kSkidSoundName;
+    if (eng::Transform* found = car.transform().find(path)) {
+        audioSource = found->gameObject().getComponent<eng::AudioSource>();
+        if (audioSource) return;
+    }
+    // The first wheel makes the shared emitter under the holder, at the car's
+    // centre, where the next three wheels find it by path.
+    eng::Transform* holder = car.transform().find(kSharedAudioHolder);
+    if (!holder) holder = &car.engine().createObject(kSharedAudioHolder, &car.transform()).transform();
+    audioSource = Zavor_CreateAudioSource::NewAudioSource(holder->gameObject(), kSkidSoundName, 5, 50, 0, audioClip,
+                                                          true, true, false);
+}
+
+void Zavor_WheelCollider::makeGroundParticles() {
+    eng::Engine& engine = gameObject().engine();
+    for (const GroundMaterialFrictions& entry : Zavor_GroundMaterials::Instance().frictions) {
+        // A ground without particles keeps its slot (nullptr) so that entry
+        // i and particle system i stay the same ground.
+        eng::ParticleSystem* particles = nullptr;
+        if (entry.groundParticles) {
+            eng::GameObject& made = engine.instantiate(entry.groundParticles, transform().position(),
+                                                       transform().rotation());
+            particles = made.getComponentInChildren<eng::ParticleSystem>();
+            if (particles) particles->emissionEnabled = false;
+            made.transform().setParent(&transform(), false);
+            made.transform().setLocalPosition(eng::Vec3::zero());
+            made.transform().setLocalRotation(eng::Quat::identity());
+        }
+        allWheelParticles.push_back(particles);
+    }
+}
+
+void Zavor_WheelCollider::onStarted() {
+    allWheelColliders.clear();
+    if (!carController) return;
+    for (Zavor_WheelCollider* wheel : carController->allWheelColliders)
+        if (wheel && wheel != this) allWheelColliders.push_back(wheel);
+}
+
+// ---- every frame: the visible wheel ------------------------------------------------------
+
+void Zavor_WheelCollider::onFrame() {
+    if (!carController || !carController->enabled() || carController->sleepingRigid) return;
+    WheelAlign();
+    if (!enabled()) return;  // no wheel model: the component has switched itself off
+    WheelCamber();
+}
+
+void Zavor_WheelCollider::WheelAlign() {
+    if (!wheelModel) {
+        eng::log::error(gameObject().name() + " wheel of the " + carController->gameObject().name() +
+                        " is missing wheel model. This wheel is disabled");
+        setEnabled(false);
+        return;
+    }
+    eng::WheelPhysics* wc = wheelCollider();
+    eng::Transform& wheel = wc->transform();
+    const float scaleY = wheel.localScale().y;
+    const eng::Vec3 up = wheel.up();
+    const eng::Vec3 origin = wheel.transformPoint(wc->center);
+
+    eng::RaycastHit hit;
+    eng::QueryOptions options;
+    options.hitTriggers = false;
+    options.ignoreBody = rigid;  // the car's own body and everything below it
+    const bool onGround = eng::PhysicsWorld::of(gameObject().engine())
+                              .raycast(origin, -up, (wc->suspensionDistance + wc->radius) * scaleY, &hit, options);
+    const bool ownOrTrigger =
+        hit.collider && (hit.collider->isTrigger || hit.collider->transform().isChildOf(carController->transform()));
+    eng::Transform& model = wheelModel->transform();
+    if (onGround && !ownOrTrigger) {
+        model.setPosition(hit.point + up * (wc->radius * scaleY));
+    } else {
+        // In the air the model eases down to full extension instead of
+        // snapping, so a wheel leaving a kerb does not flicker.
+        const eng::Vec3 hanging = origin - up * (wc->suspensionDistance * scaleY);
+        model.setPosition(eng::lerp(model.position(), hanging, eng::Time::deltaTime() * 10.0f));
+    }
+
+    // Degrees: rev/min x 360 / 60. Not wrapped; only its sine and cosine matter.
+    wheelRotation += wc->rpm() * 6.0f * eng::Time::deltaTime();
+    const eng::Quat wheelWorld = wheel.rotation();
+    // The z of the quaternion taken as degrees: a barely visible extra roll
+    // kept because the tuned look of every car was set with it.
+    model.setRotation(wheelWorld * eng::Quat::fromEuler(wheelRotation, wc->steerAngle, wheelWorld.z));
+}
+
+void Zavor_WheelCollider::WheelCamber() {
+    eng::Transform& wheel = wheelCollider()->transform();
+    const eng::Vec3 euler = wheel.localEulerAngles();
+    // Negative camber tilts the wheel's top inwards: a roll to -z on the
+    // left side (negative local x) and to +z on the right.
+    const float roll = wheel.localPosition().x < 0.0f ? -camber : camber;
+    wheel.setLocalEulerAngles({euler.x, euler.y, roll});
+}
+
+// ---- every physics step ------------------------------------------------------------------
+
+void Zavor_WheelCollider::onPhysicsStep() {
+    if (!carController || !carController->enabled()) return;
+    eng::WheelPhysics* wc = wheelCollider();
+    eng::WheelHit hit;
+    isGrounded = wc->getGroundHit(hit);
+    steerAngle = wc->steerAngle;
+    rpm = wc->rpm();
+    // The drive train's wheel-speed figure: rpm x radius / 2.8 is close to
+    // km/h for the game's wheel sizes, taken down by up to a quarter as the
+    // tyre spins so wheel spin does not read as road speed.
+    wheelRPMToSpeed = (rpm * wc->radius / 2.8f) * eng::lerp(1.0f, 0.75f, hit.forwardSlip) *
+                      rigid->transform().lossyScale().y;
+    camber = isFrontWheel() ? carController->frontCamber : carController->rearCamber;
+
+    if (counterSkids == 5) {
+        SkidMarks();
+        counterSkids = 0;
+    } else {
+        counterSkids += 1;
+    }
+    Frictions();
+    Audio();
+}
+
+void Zavor_WheelCollider::SkidMarks() {
+    eng::WheelHit hit;
+    wheelCollider()->getGroundHit(hit);
+    wheelSlipAmountSideways = std::fabs(hit.sidewaysSlip);
+    wheelSlipAmountForward = std::fabs(hit.forwardSlip);
+    totalSlip = wheelSlipAmountSideways + 0.5f * wheelSlipAmountForward;
+    if (!skidmarks) return;
+
+    // Slips in either direction mark the road: a slide to the left is as much
+    // a slide as one to the right, a locked wheel as much as a spinning one.
+    const bool sliding = wheelSlipAmountSideways > startSlipValue || wheelSlipAmountForward > 2.0f * startSlipValue;
+    const eng::Vec3 velocity = rigid->velocity();
+    if (sliding && eng::length(velocity) > 1.0f) {
+        // Laid two steps ahead: the mark is drawn from the next frame on, by
+        // which time the tyre has moved there.
+        const eng::Vec3 at = hit.point + velocity * (2.0f * eng::Time::deltaTime());
+        lastSkidmark = skidmarks->AddSkidMark(
+            at, hit.normal, 0.5f * wheelSlipAmountSideways + 0.5f * wheelSlipAmountForward, lastSkidmark);
+    } else {
+        lastSkidmark = -1;
+    }
+}
+
+void Zavor_WheelCollider::Frictions() {
+    eng::WheelHit hit;
+    wheelCollider()->getGroundHit(hit);
+    const Zavor_GroundMaterials& table = Zavor_GroundMaterials::Instance();
+    const bool contact = !isZero(hit.point);
+    const std::shared_ptr<eng::SurfaceMaterial> ground = hit.collider ? hit.collider->material : nullptr;
+    const float sidewaysHelp = tractionHelpedSidewaysStiffness;
+    bool matched = false;
+
+    // No early exit: when two rows name the same material the later one wins.
+    for (std::size_t i = 0; i < table.frictions.size(); ++i) {
+        const GroundMaterialFrictions& entry = table.frictions[i];
+        if (contact && ground && ground == entry.groundMaterial) {
+            applyGround(static_cast<int>(i), entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp,
+                        hit.forwardSlip);
+            matched = true;
+        }
+    }
+    if (!matched && table.useTerrainSplatMapForGroundFrictions && contact && ground &&
+        ground == table.terrainPhysicMaterial) {
+        const std::vector<float> weights = terrainTextureWeights(transform().position());
+        for (std::size_t i = 0; i < table.terrainSplatMapIndex.size() && i < weights.size(); ++i) {
+            if (weights[i] <= 0.5f) continue;
+            const int index = table.terrainSplatMapIndex[i];
+            if (index < 0 || index >= static_cast<int>(table.frictions.size())) {
+                throw std::out_of_range("Zavor_GroundMaterials: terrainSplatMapIndex[" + std::to_string(i) +
+                                        "] is " + std::to_string(index) + ", past the " +
+                                        std::to_string(table.frictions.size()) +
+                                        " ground entries; fix the row in src/content");
+            }
+            const GroundMaterialFrictions& entry = table.frictions[static_cast<std::size_t>(index)];
+            applyGround(index, entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp, hit.forwardSlip);
+            matched = true;
+        }
+    }
+    // Unknown ground: the behaviour's own grip, with the default ground's
+    // damping, sound and particles.
+    if (!matched) applyGround(0, orgForwardStiffness, orgSidewaysStiffness * sidewaysHelp, hit.forwardSlip);
+
+    if (!allWheelParticles.empty() && wheelSlipAmountSideways <= startSlipValue &&
+        wheelSlipAmountForward <= startSlipValue) {
+        for (eng::ParticleSystem* particles : allWheelParticles)
+            if (particles) particles->emissionEnabled = false;
+    }
+}
+
+void Zavor_WheelCollider::applyGround(int index, float forwardStiffness, float sidewaysStiffness, float forwardSlip) {
+    const GroundMaterialFrictions& entry =
+        Zavor_GroundMaterials::Instance().frictions.at(static_cast<std::size_t>(index));
+    forwardFrictionCurve.stiffness = forwardStiffness;
+    sidewaysFrictionCurve.stiffness = sidewaysStiffness;
+    if (Zavor_Settings::Instance().behaviorType == BehaviorType::Drift) Drift(forwardSlip);
+    eng::WheelPhysics* wc = wheelCollider();
+    wc->forwardFriction = forwardFrictionCurve;
+    wc->sidewaysFriction = sidewaysFrictionCurve;
+    wc->wheelDampingRate = entry.damp;
+    if (!allWheelParticles.empty() && index < static_cast<int>(allWheelParticles.size()))
+        emission = allWheelParticles[static_cast<std::size_t>(index)];
+    audioClip = entry.groundSound;
+    if (emission)
+        emission->emissionEnabled = wheelSlipAmountSideways > entry.slip || wheelSlipAmountForward > entry.slip;
+}
+
+// ---- the drift friction model ------------------------------------------------------------
+
+void Zavor_WheelCollider::Drift(float /*forwardSlip*/) {
+    // Grip falls with the square of the car's sideways speed at this wheel;
+    // 15 (m/s)^2 is where the raw figures would reach zero.
+    const eng::Vec3 local = transform().inverseTransformDirection(rigid->velocity());
+    const float s = (local.x * local.x) / 15.0f;
+    // eng::clamp tests the lower bound first. The asymptote's upper bounds
+    // (minForwardStiffness, minSidewaysStiffness) may lie below the lower
+    // bounds: then a barely sliding tyre (value still above the lower bound)
+    // gets the small upper bound, a loose grip that lets a drift start
+    // easily, and a fast slide (value below the lower bound) gets the lower
+    // bound, the grip that holds the car in the drift.
+    if (isFrontWheel()) {
+        forwardFrictionCurve.extremumValue = eng::clamp(1.0f - s, 0.3f, maxForwardStiffness);
+        forwardFrictionCurve.asymptoteValue = eng::clamp(0.75f - s / 2.0f, 0.3f, minForwardStiffness);
+        sidewaysFrictionCurve.extremumValue = eng::clamp(1.0f - s, 0.7f, maxSidewaysStiffness);
+        sidewaysFrictionCurve.asymptoteValue = eng::clamp(0.75f - s / 2.0f, 0.7f, minSidewaysStiffness);
+    } else {
+        forwardFrictionCurve.extremumValue = eng::clamp(1.0f - s, 0.75f, maxForwardStiffness);
+        forwardFrictionCurve.asymptoteValue = eng::clamp(0.75f - s / 2.0f, 0.75f, minForwardStiffness);
+        sidewaysFrictionCurve.extremumValue = eng::clamp(1.0f - s, 0.5f, maxSidewaysStiffness);
+        sidewaysFrictionCurve.asymptoteValue = eng::clamp(0.75f - s / 2.0f, 0.3f, minSidewaysStiffness);
+    }
+}
+
+// ---- skid sound ----------------------------------------------------------------------------
+
+void Zavor_WheelCollider::Audio() {
+    if (!audioSource) return;
+    // A shared emitter follows only the wheel that slides most.
+    if (Zavor_Settings::Instance().useSharedAudioSources && isSkidding()) return;
+    const float step = eng::Time::deltaTime();
+    if (totalSlip > startSlipValue) {
+        if (audioSource->clip() != audioClip) audioSource->setClip(audioClip);
+        if (!audioSource->isPlaying()) audioSource->play();
+        if (eng::length(rigid->velocity()) > 1.0f) {
+            const float target = eng::lerp(0.0f, 1.0f, totalSlip - startSlipValue);
+            audioSource->setVolume(eng::lerp(audioSource->volume(), target, 5.0f * step));
+            audioSource->setPitch(eng::lerp(1.0f, 0.8f, audioSource->volume()));
+        } else {
+            audioSource->setVolume(eng::lerp(audioSource->volume(), 0.0f, 5.0f * step));
+        }
+    } else {
+        audioSource->setVolume(eng::lerp(audioSource->volume(), 0.0f, 5.0f * step));
+        if (audioSource->volume() <= 0.05f && audioSource->isPlaying()) audioSource->stop();
+    }
+}
+
+bool Zavor_WheelCollider::isSkidding() const {
+    for (const Zavor_WheelCollider* other : allWheelColliders)
+        if (other && other->totalSlip > totalSlip) return true;
+    return false;
+}
+
+// ---- track offset --------------------------------------------------------------------------
+
+void Zavor_WheelCollider::startWheelPosition() { startPosition = transform().localPosition(); }
+
+void Zavor_WheelCollider::Offset(float inputOffset) {
+    // Always from the captured start, so loading the tuning again moves the
+    // wheel to the same place instead of adding to the last offset.
+    const eng::Vec3 current = transform().localPosition();
+    transform().setLocalPosition({startPosition.x + inputOffset, current.y, current.z});
+}
