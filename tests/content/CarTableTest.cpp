@@ -49,7 +49,9 @@ TEST(CarTable, Ae86IsTheLightestAndWeakestR35AndGt500TheHeaviestAndStrongest) {
     EXPECT_EQ(strongest, (std::set<std::string>{"R35", "GT500"}));
     // "Modest": the AE86 is also the slowest car.
     for (const CarRow& r : rows)
-        if (r.id != "AE86") EXPECT_GT(r.drive.topSpeed, CarTable::at("AE86").drive.topSpeed) << r.id;
+        if (r.id != "AE86") {
+            EXPECT_GT(r.drive.topSpeed, CarTable::at("AE86").drive.topSpeed) << r.id;
+        }
 }
 
 // Drift capability, estimated the way the controller drives: first gear
