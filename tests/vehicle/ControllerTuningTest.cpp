@@ -1,0 +1,258 @@
+// The controller's set-up: stored stages and tuning turned into physical
+// values, the payout multiplier read at creation, the throttle/brake/boost
+// views the drive train obeys, and the timed engine start.
+#include <gtest/gtest.h>
+
+#include "ControllerRig.h"
+#include "data/NumberText.h"
+#include "engine/input/ScriptedInput.h"
+
+namespace {
+
+class ControllerTuningTest : public ControllerRig {};
+
+TEST_F(ControllerTuningTest, StockDataGiveTheBaseFigures) {
+    Zavor_CarControllerV3& car = spawn();
+    EXPECT_FLOAT_EQ(car.rigidBody()->mass, 0.8f * 1500);
+    EXPECT_FLOAT_EQ(car.engineTorque, 10 * 200.0f);
+    EXPECT_FLOAT_EQ(car.brakeTorque, 2500);
+    EXPECT_FLOAT_EQ(car.maxSpeed, 220);
+    EXPECT_FLOAT_EQ(car.maxEngineRPM, 7000);
+    EXPECT_FLOAT_EQ(car.gearShiftingDelay, 0.35f);
+    EXPECT_FLOAT_EQ(car.brakeFR, 0.7f);
+    EXPECT_FALSE(car.useTurbo);
+    EXPECT_FLOAT_EQ(car.turboPSI, 0);
+}
+
+TEST_F(ControllerTuningTest, AllStagesThreeGiveTheUpgradeFactors) {
+    for (const char* e : {"WEIGHT", "ENGINE", "TRANSMISSION", "BRAKES", "TURBO"}) setElement(e, 3);
+    Zavor_CarControllerV3& car = spawn([](Zavor_CarControllerV3& c) {
+        c.massOfCar = 1200;
+        c.menu_maxTorque = 250;
+        c.menu_brakeTorque = 3000;
+        c.menu_maxEngineRPM = 8000;
+        c.menu_maxSpeed = 200;
+        c.menu_gearShiftingDelay = 0.5f;
+    });
+    EXPECT_FLOAT_EQ(car.rigidBody()->mass, 0.728f * 1200);
+    EXPECT_FLOAT_EQ(car.engineTorque, 13.4f * 250);
+    EXPECT_FLOAT_EQ(car.maxEngineRPM, 1.12f * 8000);
+    EXPECT_FLOAT_EQ(car.maxSpeed, 1.4f * 200);
+    EXPECT_FLOAT_EQ(car.gearShiftingDelay, 0.4f * 0.5f);
+    EXPECT_FLOAT_EQ(car.brakeTorque, 1.7f * 3000);
+    EXPECT_TRUE(car.useTurbo);
+    EXPECT_FLOAT_EQ(car.turboPSI, 300.0f / 14.0f);
+}
+
+TEST_F(ControllerTuningTest, PressuresOfZeroLeaveTurboOnWithoutBoostAndNoBrakes) {
+    setElement("TURBO", 2);
+    setElement("TURBOPSI", 0);
+    setElement("BRAKEPRESSURE", 0);
+    Zavor_CarControllerV3& car = spawn();
+    EXPECT_TRUE(car.useTurbo);
+    EXPECT_FLOAT_EQ(car.turboPSI, 0);
+    EXPECT_FLOAT_EQ(car.brakeTorque, 0);
+}
+
+// Camber and offset are stored around 10; offset +x widens the track: the
+// left wheels move towards -x, the right ones towards +x.
+TEST_F(ControllerTuningTest, CamberAndTrackOffsetFromTheStoredValues) {
+    struct Case {
+        int stored;
+        float camber, offset;
+    };
+    for (const Case c : {Case{10, 0, 0}, Case{0, -10, -0.1f}, Case{20, 10, 0.1f}}) {
+        SCOPED_TRACE(c.stored);
+        for (const char* e : {"FRONTCAMBER", "REARCAMBER", "FRONTOFFSET", "REAROFFSET"}) setElement(e, c.stored);
+        Zavor_CarControllerV3& car = spawn();
+        EXPECT_FLOAT_EQ(car.frontCamber, c.camber);
+        EXPECT_FLOAT_EQ(car.rearCamber, c.camber);
+        EXPECT_FLOAT_EQ(car.frontOffset, c.offset);
+        EXPECT_FLOAT_EQ(car.rearOffset, c.offset);
+        for (int i = 0; i < 4; ++i) {
+            const float side = i % 2 == 0 ? -1.0f : 1.0f;
+            EXPECT_NEAR(wheel(car, i)->transform().localPosition().x, side * (kHalfTrack + c.offset), 1e-6f)
+                << kWheelNames[i];
+        }
+        engine().destroy(car.gameObject());
+        engine().runFrame(0);
+    }
+}
+
+TEST_F(ControllerTuningTest, RideHeightPerAxle) {
+    setElement("FRONTSUSPENSION", 17);
+    setElement("REARSUSPENSION", 25);
+    Zavor_CarControllerV3& car = spawn();
+    EXPECT_FLOAT_EQ(car.FrontLeftWheelCollider->wheelCollider()->suspensionDistance, 0.17f);
+    EXPECT_FLOAT_EQ(car.FrontRightWheelCollider->wheelCollider()->suspensionDistance, 0.17f);
+    EXPECT_FLOAT_EQ(car.RearLeftWheelCollider->wheelCollider()->suspensionDistance, 0.25f);
+    EXPECT_FLOAT_EQ(car.RearRightWheelCollider->wheelCollider()->suspensionDistance, 0.25f);
+}
+
+// The garage re-applies the tuning after every change: nothing may
+// accumulate, neither wheel positions nor the upgrade factors.
+TEST_F(ControllerTuningTest, ApplyingTwiceEqualsApplyingOnce) {
+    setElement("FRONTOFFSET", 18);
+    setElement("REAROFFSET", 3);
+    setElement("ENGINE", 2);
+    setElement("WEIGHT", 1);
+    Zavor_CarControllerV3& car = spawn();
+    eng::Vec3 once[4];
+    for (int i = 0; i < 4; ++i) once[i] = wheel(car, i)->transform().localPosition();
+    const float torque = car.engineTorque, mass = car.rigidBody()->mass;
+    car.TuningStageLoad();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(wheel(car, i)->transform().localPosition().x, once[i].x) << kWheelNames[i];
+        EXPECT_FLOAT_EQ(wheel(car, i)->transform().localPosition().y, once[i].y) << kWheelNames[i];
+        EXPECT_FLOAT_EQ(wheel(car, i)->transform().localPosition().z, once[i].z) << kWheelNames[i];
+    }
+    EXPECT_FLOAT_EQ(car.RearRightWheelCollider->transform().localPosition().x, kHalfTrack - 0.07f);
+    EXPECT_FLOAT_EQ(car.engineTorque, torque);
+    EXPECT_FLOAT_EQ(car.rigidBody()->mass, mass);
+}
+
+// An element missing from the data set stops the loading there; what comes
+// after it keeps its previous value.
+TEST_F(ControllerTuningTest, AbsentElementStopsTheLoadingAtThatElement) {
+    Zavor_CarControllerV3& car = spawn();
+    setElement("ENGINE", 3);
+    setElement("FRONTCAMBER", 14);
+    eng::PrefStore::current().deleteKey(PlayerValues::encode(std::string(kCar) + "_BRAKEBIAS"));
+    car.brakeFR = 0.55f;
+    EXPECT_THROW(car.TuningStageLoad(), NumberFormatError);
+    EXPECT_FLOAT_EQ(car.maxEngineRPM, 1.12f * 7000);  // before the gap: updated
+    EXPECT_FLOAT_EQ(car.brakeFR, 0.55f);              // the gap itself
+    EXPECT_FLOAT_EQ(car.frontCamber, 0);              // after it: unchanged
+}
+
+TEST_F(ControllerTuningTest, MultiplierIsReadAtCreation) {
+    EXPECT_EQ(spawn().multValue(), 1);
+    eng::PrefStore::current().setInt("MULT", 2);
+    Zavor_CarControllerV3& doubled = spawn();
+    EXPECT_EQ(doubled.multValue(), 2);
+    EXPECT_EQ(doubled.comboCountValue(), 2);
+    eng::PrefStore::current().deleteKey("MULT");
+    Zavor_CarControllerV3& bare = spawn();
+    EXPECT_EQ(bare.multValue(), 0);
+    EXPECT_EQ(bare.comboCountValue(), 0);
+}
+
+// The views the drive train obeys. In the automatic box reverse swaps the
+// pedals; a gear change or the rev limiter cuts the throttle; the engine off
+// gives no throttle at all.
+TEST_F(ControllerTuningTest, InputViewsTable) {
+    struct Case {
+        const char* what;
+        bool running, automatic, semi, changing, cut;
+        int direction;
+        float gas, brake;
+        float wantGas, wantBrake;
+    };
+    const Case cases[] = {
+        {"engine off", false, true, false, false, false, 1, 1, 0.3f, 0, 0.3f},
+        {"auto forward", true, true, false, false, false, 1, 0.7f, 0.3f, 0.7f, 0.3f},
+        {"auto forward clamps", true, true, false, false, false, 1, 1.6f, -0.4f, 1, 0},
+        {"auto reverse swaps", true, true, false, false, false, -1, 0.2f, 0.9f, 0.9f, 0.2f},
+        {"auto changing gear", true, true, false, true, false, 1, 1, 0.4f, 0, 0.4f},
+        {"auto rev cut", true, true, false, false, true, 1, 1, 0.4f, 0, 0},
+        {"manual reverse keeps pedals", true, false, false, false, false, -1, 0.2f, 0.9f, 0.2f, 0.9f},
+        {"manual rev cut keeps brake", true, false, false, false, true, 1, 1, 0.4f, 0, 0.4f},
+        {"semi reverse keeps pedals", true, true, true, false, false, -1, 0.2f, 0.9f, 0.2f, 0.9f},
+        {"semi changing gear", true, true, true, true, false, 1, 1, 0.4f, 0, 0.4f},
+    };
+    Zavor_CarControllerV3& car = spawn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings().useAutomaticGear = c.automatic;
+        car.setEngineRunningForTests(c.running);
+        car.semiAutomaticGear = c.semi;
+        car.changingGear = c.changing;
+        car.cutGas = c.cut;
+        car.direction = c.direction;
+        car.gasInput = c.gas;
+        car.brakeInput = c.brake;
+        EXPECT_FLOAT_EQ(car._gasInput(), c.wantGas);
+        EXPECT_FLOAT_EQ(car._brakeInput(), c.wantBrake);
+    }
+}
+
+TEST_F(ControllerTuningTest, BoostViewNeedsNitrousTankAndHalfThrottle) {
+    struct Case {
+        bool useNOS;
+        float tank, gas, want;
+    };
+    Zavor_CarControllerV3& car = spawn();
+    car.setEngineRunningForTests(true);
+    car.boostInput = 2.5f;
+    for (const Case c : {Case{true, 100, 1, 2.5f}, Case{true, 100, 0.5f, 2.5f}, Case{true, 100, 0.49f, 1},
+                         Case{true, 5, 1, 1}, Case{true, 5.5f, 1, 2.5f}, Case{false, 100, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.useNOS << " tank " << c.tank << " gas " << c.gas);
+        car.useNOS = c.useNOS;
+        car.NoS = c.tank;
+        car.gasInput = c.gas;
+        EXPECT_FLOAT_EQ(car._boostInput(), c.want);
+    }
+}
+
+// The keyboard writes the raw inputs through the settings' axis and key
+// names; with touch controls it is ignored altogether.
+TEST_F(ControllerTuningTest, KeyboardWritesTheRawInputs) {
+    eng::ScriptedInput& input = eng::ScriptedInput::install(engine());
+    Zavor_CarControllerV3& car = spawn();
+    input.setAxis("Vertical", -1);
+    input.setAxis("Horizontal", 0.5f);
+    input.pressKey("space");
+    input.pressKey("f");
+    input.pressKey("i");
+    engine().runFrame(0.02f);
+    EXPECT_FLOAT_EQ(car.gasInput, -1);
+    EXPECT_FLOAT_EQ(car.brakeInput, 1);
+    EXPECT_FLOAT_EQ(car.steerInput, 0.5f);
+    EXPECT_FLOAT_EQ(car.handbrakeInput, 1);
+    EXPECT_FLOAT_EQ(car.boostInput, 2.5f);
+    EXPECT_TRUE(car.isEngineStarting());
+
+    settings().controllerType = Zavor_Settings::ControllerType::Mobile;
+    input.releaseAllKeys();
+    input.setAxis("Vertical", 1);
+    car.handbrakeInput = 0.3f;
+    engine().runFrame(0.02f);
+    EXPECT_FLOAT_EQ(car.gasInput, -1);
+    EXPECT_FLOAT_EQ(car.handbrakeInput, 0.3f);
+    EXPECT_FLOAT_EQ(car.boostInput, 2.5f);
+}
+
+// Cranking takes a second with no throttle, then the engine runs; the key
+// does nothing until the whole two-second sequence is over.
+TEST_F(ControllerTuningTest, EngineStartSequenceAndStop) {
+    settings().controllerType = Zavor_Settings::ControllerType::Custom;  // raw inputs stay as set here
+    Zavor_CarControllerV3& car = spawn();
+    ASSERT_FALSE(car.engineRunning);
+    car.KillOrStartEngine();
+    EXPECT_TRUE(car.isEngineStarting());
+    car.gasInput = 1;
+    engine().runFor(0.9f);
+    EXPECT_FALSE(car.engineRunning);
+    EXPECT_FLOAT_EQ(car._gasInput(), 0);
+    car.KillOrStartEngine();  // ignored while starting
+    engine().runFor(0.2f);
+    EXPECT_TRUE(car.engineRunning);
+    EXPECT_FLOAT_EQ(car.fuel(), 1);
+    EXPECT_TRUE(car.isEngineStarting());
+    EXPECT_EQ(car.runningRoutineCount("StartEngine"), 1);
+    engine().runFor(1.0f);
+    EXPECT_FALSE(car.isEngineStarting());
+    car.KillOrStartEngine();
+    EXPECT_FALSE(car.engineRunning);
+    EXPECT_FLOAT_EQ(car.fuel(), 0);
+}
+
+TEST_F(ControllerTuningTest, EngineStartsAtCreationWhenTheSettingsSaySo) {
+    settings().runEngineAtAwake = true;
+    Zavor_CarControllerV3& car = spawn();
+    EXPECT_TRUE(car.isEngineStarting());
+    engine().runFor(1.1f);
+    EXPECT_TRUE(car.engineRunning);
+}
+
+}  // namespace
