@@ -222,6 +222,29 @@ TEST_F(ControllerTuningTest, KeyboardWritesTheRawInputs) {
     EXPECT_FLOAT_EQ(car.boostInput, 2.5f);
 }
 
+// Time on the side or roof adds up across spells and rights the car once it
+// passes 3 s: upright, no yaw, 3 m higher.
+TEST_F(ControllerTuningTest, RightingAfterThreeSecondsOnTheSideOrRoof) {
+    Zavor_CarControllerV3& car = spawn();
+    eng::Transform& body = car.transform();
+    body.setPosition({4, 1, -2});
+    setStepTime(0.02f);
+    body.setRotation(eng::Quat::fromEuler(0, 30, 90));  // on its side
+    for (int frame = 0; frame < 100; ++frame) car.ResetCar();
+    EXPECT_NEAR(car.resetTimeSeconds(), 2.0f, 1e-3f);
+    body.setRotation(eng::Quat::fromEuler(0, 30, 50));  // back on its wheels: the clock holds
+    car.ResetCar();
+    EXPECT_NEAR(car.resetTimeSeconds(), 2.0f, 1e-3f);
+    body.setRotation(eng::Quat::fromEuler(0, 30, 180));  // roof
+    for (int frame = 0; frame < 49; ++frame) car.ResetCar();
+    EXPECT_LT(body.up().y, 0);  // 2.98 s: still on the roof
+    for (int frame = 0; frame < 3 && car.resetTimeSeconds() > 0; ++frame) car.ResetCar();
+    EXPECT_FLOAT_EQ(car.resetTimeSeconds(), 0);
+    EXPECT_NEAR(body.up().y, 1, 1e-5f);
+    EXPECT_NEAR(body.forward().z, 1, 1e-5f);
+    EXPECT_NEAR(body.position().y, 4, 1e-5f);
+}
+
 // Cranking takes a second with no throttle, then the engine runs; the key
 // does nothing until the whole two-second sequence is over.
 TEST_F(ControllerTuningTest, EngineStartSequenceAndStop) {
