@@ -1,0 +1,193 @@
+// Rigid bodies: force modes, drag, centre of mass, teleports, kinematic
+// moves, compound colliders, sleeping.
+#include <gtest/gtest.h>
+
+#include "PhysicsRig.h"
+
+using namespace physics_test;
+
+namespace {
+
+struct Floating {
+    Engine engine;
+    RigidBody* body = nullptr;
+    explicit Floating(float mass = 2.0f) {
+        PhysicsWorld::of(engine).setGravity({});
+        GameObject& o = engine.createObject("Body");
+        body = &o.addComponent<RigidBody>();
+        body->mass = mass;
+        body->angularDrag = 0;
+        body->sleepThreshold = 0;
+        o.addComponent<BoxCollider>().size = {1, 1, 1};
+    }
+    void step() { engine.runFrame(kStep); }
+};
+
+struct ModeCase {
+    ForceMode mode;
+    float expectedSpeed;  // m/s after one 0.02 s step for 10 units on 2 kg
+};
+
+class ForceModeTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ForceModeTest, LinearAndAngularFollowTheMode) {
+    const ModeCase c = GetParam();
+    {
+        Floating f;
+        f.step();
+        f.body->addForce({10, 0, 0}, c.mode);
+        f.step();
+        EXPECT_NEAR(f.body->velocity().x, c.expectedSpeed, 1e-4f * std::max(1.0f, c.expectedSpeed));
+    }
+    // Torque: a 1 m cube of 2 kg has I = 2 / 6 kg m^2 about every axis; the
+    // mass-independent modes ignore it.
+    Floating g;
+    g.step();
+    const float inertia = 2.0f / 6.0f;
+    EXPECT_NEAR(g.body->inertiaTensor().y, inertia, 1e-4f);
+    g.body->addTorque({0, 1, 0}, c.mode);
+    g.step();
+    const bool massFree = c.mode == ForceMode::Acceleration || c.mode == ForceMode::VelocityChange;
+    const float expected = (c.expectedSpeed / 10.0f) * (massFree ? 1.0f : 2.0f / inertia);
+    EXPECT_NEAR(g.body->angularVelocity().y, expected, 1e-3f * std::max(1.0f, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ForceModeTest,
+                         ::testing::Values(ModeCase{ForceMode::Force, 10.0f / 2.0f * kStep},
+                                           ModeCase{ForceMode::Acceleration, 10.0f * kStep},
+                                           ModeCase{ForceMode::Impulse, 10.0f / 2.0f},
+                                           ModeCase{ForceMode::VelocityChange, 10.0f}));
+
+TEST(RigidBody, RelativeForcesAndForcesAtAPointTurnTheBody) {
+    {
+        Floating f;
+        f.body->transform().setRotation(Quat::angleAxis(90, Vec3::up()));  // local forward is world right
+        f.step();
+        f.body->addRelativeForce({0, 0, 2}, ForceMode::VelocityChange);
+        f.step();
+        EXPECT_NEAR(f.body->velocity().x, 2.0f, 1e-4f);
+        EXPECT_NEAR(f.body->velocity().z, 0.0f, 1e-4f);
+    }
+    // A push forward at a point to the right of the centre yaws the body left
+    // (negative about up in this frame) and moves it as a whole.
+    Floating g;
+    g.step();
+    g.body->addForceAtPosition({0, 0, 1}, g.body->worldCenterOfMass() + Vec3{0.5f, 0, 0}, ForceMode::Impulse);
+    g.step();
+    EXPECT_NEAR(g.body->velocity().z, 0.5f, 1e-4f);
+    EXPECT_NEAR(g.body->angularVelocity().y, -0.5f / (2.0f / 6.0f), 1e-3f);
+    const Vec3 pv = g.body->getPointVelocity(g.body->worldCenterOfMass() + Vec3{0.5f, 0, 0});
+    EXPECT_NEAR(pv.z, 0.5f + 0.5f * 0.5f / (2.0f / 6.0f), 1e-3f) << "w x r: the pushed side moves fastest";
+}
+
+TEST(RigidBody, DragScalesVelocityEveryStep) {
+    Floating f;
+    f.body->drag = 2.0f;
+    f.body->angularDrag = 5.0f;
+    f.body->setVelocity({10, 0, 0});
+    f.body->setAngularVelocity({0, 1, 0});
+    f.step();
+    EXPECT_NEAR(f.body->velocity().x, 10.0f * (1 - 2.0f * kStep), 1e-4f);
+    EXPECT_NEAR(f.body->angularVelocity().y, 1.0f * (1 - 5.0f * kStep), 1e-4f);
+    f.body->drag = 100.0f;  // more than a whole step's worth: stops, never reverses
+    f.step();
+    EXPECT_EQ(f.body->velocity().x, 0.0f);
+}
+
+TEST(RigidBody, CentreOfMassMovesWithoutMovingTheBody) {
+    Floating f;
+    f.step();
+    const Vec3 before = f.body->position();
+    EXPECT_NEAR(length(f.body->centerOfMass()), 0.0f, 1e-6f) << "defaults to the colliders' centre";
+    f.body->setCenterOfMass({0.5f, -0.2f, 0});
+    EXPECT_EQ(f.body->position(), before);
+    EXPECT_NEAR(length(f.body->centerOfMass() - Vec3{0.5f, -0.2f, 0}), 0.0f, 1e-6f);
+    const Vec3 com = f.body->worldCenterOfMass();
+    EXPECT_NEAR(distance(com, f.body->transform().transformPoint({0.5f, -0.2f, 0})), 0.0f, 1e-5f);
+    // From now on the body turns about the new centre: it stays put while
+    // the object's origin circles it.
+    f.body->setAngularVelocity({0, 2, 0});
+    f.step();
+    EXPECT_NEAR(distance(f.body->worldCenterOfMass(), com), 0.0f, 1e-4f);
+    EXPECT_NEAR(distance(f.body->position(), before), 0.5f * 2 * kStep, 1e-3f);
+    EXPECT_NEAR(distance(f.body->position(), com), distance(before, com), 1e-4f);
+    // Moving the centre of a spinning body keeps the rigid motion: the new
+    // centre moves with the material point's velocity (w x offset).
+    f.body->setCenterOfMass({0, 0, 0});
+    const Vec3 expected = cross(Vec3{0, 2, 0}, f.body->position() - com);
+    EXPECT_NEAR(distance(f.body->velocity(), expected), 0.0f, 1e-3f);
+}
+
+TEST(RigidBody, TransformAndBodyAgreeAndTeleportsMoveTheBody) {
+    Engine e;
+    makeGround(e, 50, 10);
+    GameObject& o = e.createObject("Crate");
+    o.transform().setPosition({0, 5, 0});
+    auto& body = o.addComponent<RigidBody>();
+    body.mass = 10;
+    o.addComponent<BoxCollider>();
+    e.runFor(0.5f);
+    EXPECT_LT(o.transform().position().y, 5.0f) << "falls";
+    EXPECT_LT(body.velocity().y, -1.0f);
+    o.transform().setPosition({3, 10, 3});  // between steps
+    e.runFrame(kStep);
+    EXPECT_NEAR(o.transform().position().x, 3.0f, 1e-4f);
+    EXPECT_NEAR(o.transform().position().y, 10.0f + body.velocity().y * kStep, 0.02f) << "kept its velocity";
+    EXPECT_NEAR(distance(body.worldCenterOfMass(), o.transform().position()), 0.0f, 1e-4f);
+    e.runFor(3.0f);
+    EXPECT_NEAR(o.transform().position().y, 0.5f, 0.03f) << "resting on the ground";
+    EXPECT_LT(speedOf(Car{&o, &body}), 0.05f);
+}
+
+TEST(RigidBody, KinematicBodyFollowsItsMovesAndPushesDynamicOnes) {
+    Engine e;
+    PhysicsWorld::of(e).setGravity({});
+    GameObject& pusher = e.createObject("Pusher");
+    auto& kin = pusher.addComponent<RigidBody>();
+    kin.isKinematic = true;
+    pusher.addComponent<BoxCollider>();
+    GameObject& ball = e.createObject("Ball");
+    ball.transform().setPosition({0, 0, 2});
+    auto& dyn = ball.addComponent<RigidBody>();
+    ball.addComponent<SphereCollider>();
+    for (int i = 1; i <= 50; ++i) {
+        kin.movePosition({0, 0, 0.05f * i});
+        e.runFrame(kStep);
+        EXPECT_NEAR(pusher.transform().position().z, 0.05f * i, 1e-5f);
+    }
+    EXPECT_NEAR(kin.velocity().z, 2.5f, 0.01f) << "the move's speed";
+    EXPECT_GT(dyn.velocity().z, 1.0f) << "the ball was pushed";
+    EXPECT_GT(ball.transform().position().z, 2.5f);
+}
+
+TEST(RigidBody, CompoundOfChildCollidersAndSleep) {
+    Engine e;
+    makeGround(e, 50, 10);
+    GameObject& root = e.createObject("Dumbbell");
+    root.transform().setPosition({0, 2, 0});
+    auto& body = root.addComponent<RigidBody>();
+    body.mass = 20;
+    for (float x : {-1.0f, 1.0f}) {
+        GameObject& end = e.createObject("End", &root.transform());
+        end.transform().setLocalPosition({x, 0, 0});
+        auto& s = end.addComponent<SphereCollider>();
+        s.radius = 0.3f;
+        EXPECT_EQ(s.attachedRigidbody(), &body);
+    }
+    e.runFrame(kStep);
+    EXPECT_NEAR(length(body.centerOfMass()), 0.0f, 1e-5f);
+    const Vec3 inertia = body.inertiaTensor();
+    // Two 10 kg balls 1 m either side of the centre: about y and z mostly
+    // the parallel-axis 2 x 10 x 1^2, about x only the balls' own inertia.
+    EXPECT_NEAR(inertia.y, 20.0f + 2 * 0.4f * 10 * 0.09f, 0.01f);
+    EXPECT_NEAR(inertia.x, 2 * 0.4f * 10 * 0.09f, 0.01f);
+    e.runFor(6.0f);
+    EXPECT_NEAR(root.transform().position().y, 0.3f, 0.02f) << "rests on both balls";
+    EXPECT_TRUE(body.isSleeping()) << "at rest it falls asleep";
+    body.addForce({0, 0, 500}, ForceMode::Force);
+    e.runFrame(kStep);
+    EXPECT_FALSE(body.isSleeping()) << "a force wakes it";
+    EXPECT_GT(body.velocity().z, 0.1f);
+}
+
+}  // namespace
