@@ -277,10 +277,13 @@ void Zavor_CarControllerV3::onCollisionBegun(const eng::Collision& collision) {
 
     if (useDamage) {
         CollisionParticles(first.point);
+        // The dent goes the way the other object came at the car. The engine
+        // reports the car's velocity minus the other's, so that is its
+        // negation: a car driven into a wall pushes its panel in, not out.
+        const eng::Vec3 impact = -collision.relativeVelocity;
         // A hit straight along the car's up axis (landing flat, a kerb under
         // the floor) counts for nothing; only the part across the body dents.
-        const eng::Vec3 v =
-            collision.relativeVelocity * (1.0f - std::fabs(eng::dot(transform().up(), first.normal)));
+        const eng::Vec3 v = impact * (1.0f - std::fabs(eng::dot(transform().up(), first.normal)));
         const float cos = std::fabs(eng::dot(first.normal, eng::normalized(v)));
         if (eng::length(v) * cos >= minimumCollisionForce) {
             repaired = false;

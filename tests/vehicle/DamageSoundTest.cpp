@@ -134,8 +134,9 @@ TEST_F(DamageSoundTest, AVertexHalfARadiusAwayMovesByHalfTheDentTimesTheAngleFac
         const auto before = verts(car);
         car.ctl->onCollisionBegun(hit(car, kFlankPoint, kRightSide, k.relativeVelocity));
 
-        // localVector = v in the car's frame x (damageMultiplier 1 / 50).
-        EXPECT_EQ(car.ctl->localVector, k.relativeVelocity * (1.0f / 50.0f));
+        // localVector = the other's velocity relative to the car, in the
+        // car's frame, x (damageMultiplier 1 / 50): into the car.
+        EXPECT_EQ(car.ctl->localVector, k.relativeVelocity * (-1.0f / 50.0f));
         const auto after = verts(car);
         for (int i = 0; i < 9; ++i) {
             const eng::Vec3 x = before[i];
@@ -220,6 +221,26 @@ TEST_F(DamageSoundTest, TheChaseCameraShakesOnlyWhenItFollowsThisCar) {
     camera.playerCar = car.root;
     car.ctl->onCollisionBegun(hit(car, kFlankPoint, kRightSide, {5, 0, 0}));
     EXPECT_GT(camera.shakeRemaining(), 0.0f);
+}
+
+TEST_F(DamageSoundTest, DrivingIntoAWallDentsTheFlankInwardsAndSounds) {
+    // Headless, fixed 0.02 s step: the rig slides sideways at 8 m/s into a
+    // static wall on its right; the real contact reaches the collision entry.
+    Car car = makeCar([](Zavor_CarControllerV3& c) { c.damageRadius = 3; });
+    auto& wall = engine().createObject("Wall");
+    wall.transform().setPosition({3.0f, 1.0f, 0});
+    wall.addComponent<eng::BoxCollider>().size = {1, 4, 10};
+    const auto before = verts(car);
+    car.body->setVelocity({8, 0, 0});
+    for (int i = 0; i < 30 && car.ctl->repaired; ++i) engine().runFrame(0.02f);
+
+    ASSERT_FALSE(car.ctl->repaired) << "the hit never dented the body";
+    EXPECT_EQ(crashSounds(car), 1);
+    EXPECT_LT(car.ctl->localVector.x, 0.0f);
+    const auto after = verts(car);
+    float meanShift = 0;
+    for (size_t i = 0; i < after.size(); ++i) meanShift += (after[i].x - before[i].x) / after.size();
+    EXPECT_LT(meanShift, -0.01f) << "the right flank must move into the car";
 }
 
 // ---------------------------------------------------------------------------
