@@ -1,6 +1,7 @@
 #include "content/GameContent.h"
 
 #include "content/CarTemplates.h"
+#include "content/GarageScene.h"
 #include "content/TestPad.h"
 #include "content/VehicleAssets.h"
 #include "engine/core/Engine.h"
@@ -11,4 +12,5 @@ void registerGameContent(eng::Engine& engine) {
     VehicleAssets::registerAll(engine);
     CarTemplates::registerAll(engine);
     TestPad::registerScene(engine);
+    GarageScene::registerScene(engine);
 }

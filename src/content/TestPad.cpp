@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/GarageScene.h"
 #include "content/GroundSurfaces.h"
 #include "content/ProceduralMeshes.h"
 #include "engine/audio/AudioSource.h"
@@ -133,6 +134,7 @@ void TestPad::build(eng::Engine& engine) {
     spawn.transform().setPosition(kSpawn);
     auto& point = spawn.addComponent<SpawnPoint>();
     point.camera.reset(&camera);
+    GarageScene::addBridge(engine);  // every track carries the host bridge
 
     // ---- race HUD hook: the dashboard and touch controls are added here ----
 }

@@ -1,0 +1,117 @@
+#include "app/GameApp.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "content/GameContent.h"
+#include "content/GarageScene.h"
+#include "engine/core/DataDir.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/PrefStore.h"
+#include "engine/host/JavaHost.h"
+#include "engine/host/StandInHost.h"
+#include "engine/render/Quality.h"
+#ifdef DRIFT_HAVE_WINDOW
+#include "app/WindowedRun.h"
+#endif
+
+namespace app {
+
+namespace {
+
+std::atomic<bool> gStopRequested{false};
+
+extern "C" void onStopSignal(int) { gStopRequested = true; }
+
+// The headless run steps 50 frames per second of game time, each one
+// physics step long, so a scenario gives the same numbers every run.
+constexpr float kHeadlessFrameSeconds = 0.02f;
+
+bool limitsReached(const Options& o, const eng::Engine& engine, long frames) {
+    if (o.frames && frames >= *o.frames) return true;
+    // Half a frame of slack: game time is summed from float frame steps.
+    if (o.seconds && engine.time().time + 0.5 * engine.time().frameDeltaTime >= *o.seconds) return true;
+    return false;
+}
+
+// The garage's start-up runs (it is the first scene's started hook); the
+// drive then begins on the test pad with the current car.
+void enterFirstScene(const Options& o, eng::Engine& engine) {
+    if (o.scene) {
+        if (!engine.hasScene(*o.scene)) {
+            eng::log::error("no scene named '" + *o.scene + "': try --scene " + kTestPadScene);
+            return;
+        }
+        engine.loadSceneNow(*o.scene);
+        return;
+    }
+    if (engine.hasScene(kGarageScene)) {
+        engine.loadSceneNow(kGarageScene);
+        engine.runFrame(0);  // start-up sequence: the garage's started hooks
+    }
+    if (engine.hasScene(kTestPadScene)) engine.loadScene(kTestPadScene);
+}
+
+int runHeadless(const Options& o, eng::Engine& engine) {
+    long frames = 0;
+    while (!gStopRequested && !limitsReached(o, engine, frames)) {
+        engine.runFrame(kHeadlessFrameSeconds);
+        ++frames;
+    }
+    eng::log::info("headless run stopped after " + std::to_string(frames) + " frames, " +
+                   std::to_string(engine.time().time) + " s of game time");
+    return 0;
+}
+
+}  // namespace
+
+int runGame(const Options& o) {
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    std::filesystem::path dataDir;
+    try {
+        dataDir = eng::resolveDataDir(o.dataDir);
+        eng::log::openFile(dataDir / eng::kLogFileName);
+        eng::PrefStore::setCurrent(eng::PrefStore::open(dataDir / eng::kPrefFileName));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "drift: %s\n", e.what());
+        return 1;
+    }
+    eng::log::info(versionText() + " starting; data folder " + dataDir.string());
+    int code = 0;
+    {
+        eng::Engine engine;
+        registerGameContent(engine);
+        // On the desktop there is no Android host: the stand-in accepts every
+        // text and answers reward requests at once, as a watched video would.
+        eng::JavaHost::setCurrent(std::make_unique<eng::StandInHost>(engine, GarageScene::kReceiverObject));
+#ifdef DRIFT_HAVE_WINDOW
+        if (!o.headless) {
+            WindowedRun run(o, engine);
+            if (!run.ok()) {
+                std::fprintf(stderr, "drift: %s\n  (no display? try: drift --headless)\n", run.error().c_str());
+                code = 1;
+            } else {
+                enterFirstScene(o, engine);
+                code = run.loop([&](long frames) { return gStopRequested || limitsReached(o, engine, frames); });
+            }
+        } else
+#endif
+        {
+            if (!o.headless) eng::log::info("this build has no window: running headless");
+            enterFirstScene(o, engine);
+            code = runHeadless(o, engine);
+        }
+    }
+    eng::JavaHost::setCurrent(nullptr);
+    eng::PrefStore::releaseCurrent();
+    eng::log::info("stopped");
+    eng::log::closeFile();
+    return code;
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// The headless game from start-up to a drive on the test pad, and back to a
+// save that later runs read.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/GameApp.h"
+#include "data/PlayerValues.h"
+#include "engine/core/Log.h"
+#include "engine/core/PrefStore.h"
+
+namespace {
+
+std::filesystem::path freshDataDir(const char* name) {
+    const char* root = std::getenv("DRIFT_TEST_TMP");
+    auto dir = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) /
+               (std::string("app-") + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
+TEST(GameApp, HeadlessRunsStartUpThenTheTestPadAndLeavesTheSaveIntact) {
+    eng::log::setEchoToStderr(false);
+    const auto dir = freshDataDir("run");
+    app::Options first;
+    first.headless = true;
+    first.seconds = 2;
+    first.dataDir = dir.string();
+    ASSERT_EQ(app::runGame(first), 0);
+
+    app::Options drive = first;
+    drive.scene = "TestPad";
+    drive.seconds = 60;
+    ASSERT_EQ(app::runGame(drive), 0);
+    eng::log::setEchoToStderr(true);
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "exception"), 0u);
+
+    eng::PrefStore::setCurrent(eng::PrefStore::open(dir / "prefs.sqlite"));
+    EXPECT_EQ(eng::PrefStore::current().getString("havefile"), "true");
+    EXPECT_EQ(eng::PrefStore::current().getString("Version"), "3");
+    EXPECT_EQ(PlayerValues::getValue("CURRENTCAR"), "AE86");
+    EXPECT_TRUE(PlayerValues::isCarBought("AE86"));
+    EXPECT_GE(PlayerValues::playerMoney(), 25000) << "driving only ever adds cash";
+    EXPECT_TRUE(std::filesystem::exists(dir / "drift.log"));
+    eng::PrefStore::releaseCurrent();
+}
+
+}  // namespace
