@@ -24,9 +24,10 @@ int KeyedCurve::addKey(float time, float value) {
     if (at != keys_.end() && at->time == time) return -1;
     const int index = static_cast<int>(at - keys_.begin());
     keys_.insert(at, Keyframe{time, value, 0, 0});
-    // Tangents depend on times and values only, so the three keys can be
-    // smoothed in any order.
-    for (int i = index - 1; i <= index + 1; ++i) setSmooth(i);
+    // Only the new key is smoothed; the keys already there keep their
+    // tangents, so a first key made flat by moveKey stays flat (the gear
+    // torque curves are built this way and rely on it).
+    setSmooth(index);
     return index;
 }
 

@@ -55,27 +55,25 @@ TEST(KeyedCurve, InitializerSortsAndDropsDuplicateTimes) {
     EXPECT_EQ(c[2].value, 20.0f);
 }
 
-TEST(KeyedCurve, AddKeySortsAndSmoothsTheKeyAndItsNeighbours) {
+TEST(KeyedCurve, AddKeySortsAndSmoothsOnlyTheNewKey) {
     KeyedCurve c;
     EXPECT_EQ(c.addKey(0, 0), 0);
     EXPECT_EQ(c[0].outTangent, 0.0f);  // alone: flat
     EXPECT_EQ(c.addKey(2, 4), 1);
-    EXPECT_FLOAT_EQ(c[0].outTangent, 2);  // ends: slope to the one neighbour
-    EXPECT_FLOAT_EQ(c[1].inTangent, 2);
+    EXPECT_FLOAT_EQ(c[1].inTangent, 2);   // an end key: slope to its one neighbour
+    EXPECT_FLOAT_EQ(c[0].outTangent, 0);  // the key already there keeps its tangent
 
     EXPECT_EQ(c.addKey(1, 0), 1);
     ASSERT_EQ(c.length(), 3);
-    // Inner key: slope from previous to next; both neighbours re-smoothed.
+    // Inner key: slope from previous to next; the neighbours are untouched.
     EXPECT_FLOAT_EQ(c[1].inTangent, 2);
     EXPECT_FLOAT_EQ(c[1].outTangent, 2);
-    EXPECT_FLOAT_EQ(c[0].inTangent, 0);
     EXPECT_FLOAT_EQ(c[0].outTangent, 0);
-    EXPECT_FLOAT_EQ(c[2].inTangent, 4);
-    EXPECT_FLOAT_EQ(c[2].outTangent, 4);
+    EXPECT_FLOAT_EQ(c[2].inTangent, 2);
 
     EXPECT_EQ(c.addKey(-1, 5), 0);
-    EXPECT_FLOAT_EQ(c[1].outTangent, -2.5f);  // old first key is inner now: (0 - 5) / (1 - -1)
-    EXPECT_FLOAT_EQ(c[3].outTangent, 4);      // two away: untouched
+    EXPECT_FLOAT_EQ(c[0].outTangent, -5);  // (0 - 5) / (0 - -1)
+    EXPECT_FLOAT_EQ(c[1].outTangent, 0);   // old first key keeps its flat tangent
 
     // Same time again: refused, old key kept.
     EXPECT_EQ(c.addKey(1, 99), -1);
@@ -95,7 +93,7 @@ TEST(KeyedCurve, MoveKeyFlattensAndResorts) {
     EXPECT_EQ(c[1].value, 5.0f);
     EXPECT_EQ(c[1].inTangent, 0.0f);
     EXPECT_EQ(c[1].outTangent, 0.0f);
-    EXPECT_FLOAT_EQ(c[0].outTangent, 2);  // neighbours keep theirs
+    EXPECT_FLOAT_EQ(c[2].inTangent, -1);  // neighbours keep theirs (slope to (1, 2) when it was added)
 
     // Past the last key: re-sorted to the end.
     EXPECT_EQ(c.moveKey(0, {10, -1, 3, 3}), 3);
