@@ -8,6 +8,7 @@
 #include "content/GarageScene.h"
 #include "content/GroundSurfaces.h"
 #include "content/ProceduralMeshes.h"
+#include "content/RaceHud.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
@@ -136,5 +137,5 @@ void TestPad::build(eng::Engine& engine) {
     point.camera.reset(&camera);
     GarageScene::addBridge(engine);  // every track carries the host bridge
 
-    // ---- race HUD hook: the dashboard and touch controls are added here ----
+    buildRaceHud(engine);  // dashboard, dashboard buttons and touch controls
 }
