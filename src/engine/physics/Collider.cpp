@@ -183,7 +183,9 @@ bool buildShape(ColliderProxy& p) {
     switch (c.kind()) {
         case ColliderKind::Box: {
             const Vec3 h = absVec(scale(static_cast<const BoxCollider&>(c).size, scl)) * 0.5f;
-            p.shape = std::make_unique<btBoxShape>(toBt(h));
+            auto box = std::make_unique<btBoxShape>(toBt(h));
+            box->initializePolyhedralFeatures();
+            p.shape = std::move(box);
             p.volume = 8.0f * h.x * h.y * h.z;
             break;
         }

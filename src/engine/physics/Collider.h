@@ -19,6 +19,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Vec.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/SurfaceMaterial.h"
 #include "engine/render/Bounds.h"  // one box type for meshes and colliders
 

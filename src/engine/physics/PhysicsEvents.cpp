@@ -5,8 +5,9 @@
 // one compound object), a static collider, or a trigger collider. A pair
 // begins the first step it has a contact point (collisions: surfaces within
 // kTouchDistance; triggers: overlapping) and ends the first step it has none,
-// so a body with any number of colliders gets one begun / entered hook per
-// overlap and one left hook when it ends. Pairs are kept in the order they
+// (collisions: a few steps without one, see kCollisionGraceSteps), so a body
+// with any number of colliders gets one begun / entered hook per overlap and
+// one left hook when it ends. Pairs are kept in the order they
 // began, so hooks run in the same order every run.
 #include <algorithm>
 
@@ -24,6 +25,15 @@ namespace physics_detail {
 namespace {
 
 constexpr float kTouchDistance = 0.01f;  // m: contact points this close count as touching
+// Resting contacts of boxes come and go for a step now and then (face
+// clipping only reports overlapping shapes); a collision counts as over
+// only after this many steps without a contact, so a car leaning on a wall
+// does not "hit" it again and again.
+constexpr long kCollisionGraceSteps = 3;
+
+bool ended(const PairRecord& r, long step) {
+    return r.lastStep != step && (r.trigger || step - r.lastStep > kCollisionGraceSteps);
+}
 
 std::uint64_t pairKey(const ObjectRef* a, const ObjectRef* b) {
     return (static_cast<std::uint64_t>(a->serial) << 32) | b->serial;
@@ -152,7 +162,7 @@ void collectContactEvents(WorldImpl& impl) {
     // Pairs not touched this step have ended.
     bool removed = false;
     for (const PairRecord& rec : impl.pairs) {
-        if (rec.lastStep == step) continue;
+        if (!ended(rec, step)) continue;
         removed = true;
         if (!rec.trigger) continue;
         PendingEvent e;
@@ -164,7 +174,7 @@ void collectContactEvents(WorldImpl& impl) {
         impl.events.push_back(std::move(e));
     }
     if (removed) {
-        std::erase_if(impl.pairs, [&](const PairRecord& r) { return r.lastStep != step; });
+        std::erase_if(impl.pairs, [&](const PairRecord& r) { return ended(r, step); });
         reindex(impl);
     }
 }

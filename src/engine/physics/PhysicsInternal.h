@@ -110,6 +110,8 @@ struct BodyProxy {
     bool everWritten = false;
     // Velocities before the step, for the collision hooks' relative velocity.
     Vec3 preVelocity, preAngular, preCom;
+    btTransform preTransform;
+    float sweepThreshold = 0;  // m per step above which the whole shape is swept (continuous collision)
 };
 
 // A pair of objects in touch (or overlapping, for triggers).

@@ -80,8 +80,15 @@ struct AllCallback : btCollisionWorld::RayResultCallback {
         h.distance = r.m_hitFraction * (to - from).length();
         h.collider = c;
         h.rigidbody = c->attachedRigidbody();
+        // One hit per collider (a mesh reports every triangle the ray
+        // crosses, several at a shared vertex): the nearest.
+        for (RaycastHit& old : hits)
+            if (old.collider == c) {
+                if (h.distance < old.distance) old = h;
+                return 1.0f;
+            }
         hits.push_back(h);
-        return 1.0f;  // keep looking: every hit counts
+        return 1.0f;  // keep looking: every collider counts
     }
 };
 

@@ -45,6 +45,63 @@ struct StepOps {
             rb.setAngularVelocity(rb.getAngularVelocity() * std::max(0.0f, 1.0f - body.angularDrag * dt));
     }
 
+    // Bullet's own continuous collision sweeps a sphere at the centre of
+    // mass, which stops the centre before a wall but lets a long car's nose
+    // through it. Fast bodies therefore also sweep every convex collider of
+    // theirs from the pose before the step to the pose after it, and are put
+    // back to the first surface they would have entered, keeping their
+    // velocity: the next step's contacts then stop them at the wall.
+    struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+        const BodyProxy* self;
+        const std::uint32_t* matrix;
+        btVector3 motion;
+        SweepCallback(const btVector3& from, const btVector3& to, const BodyProxy* s, const std::uint32_t* m)
+            : ClosestConvexResultCallback(from, to), self(s), matrix(m), motion(to - from) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            const auto* r = static_cast<const ObjectRef*>(o->getUserPointer());
+            if (!r || r->kind == ObjectKind::Trigger || r->body == self) return false;
+            return ((matrix[self->ref.layer] >> r->layer) & 1u) != 0;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+            const btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            if (n.dot(motion) >= 0) return m_closestHitFraction;  // sliding along or leaving
+            return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+        }
+    };
+
+    static void sweepFastBody(WorldImpl& impl, BodyProxy& bp, const std::uint32_t* matrix) {
+        if (!bp.compound || bp.sweepThreshold <= 0 || bp.body->isKinematic) return;
+        btRigidBody& rb = *bp.rb;
+        const btTransform from = bp.preTransform;
+        const btTransform to = rb.getWorldTransform();
+        const btVector3 motion = to.getOrigin() - from.getOrigin();
+        const float len = motion.length();
+        if (len <= bp.sweepThreshold) return;
+        float first = 1.0f;
+        for (int i = 0; i < bp.compound->getNumChildShapes(); ++i) {
+            const btCollisionShape* shape = bp.compound->getChildShape(i);
+            if (!shape->isConvex()) continue;
+            const btTransform& local = bp.compound->getChildTransform(i);
+            const btTransform a = from * local, b = to * local;
+            SweepCallback cb(a.getOrigin(), b.getOrigin(), &bp, matrix);
+            impl.world.convexSweepTest(static_cast<const btConvexShape*>(shape), a, b, cb);
+            if (cb.hasHit()) first = std::min(first, cb.m_closestHitFraction);
+        }
+        if (first >= 1.0f) return;
+        // A hair into the surface rather than short of it: the face-clipping
+        // contacts only exist for overlapping shapes, and the next step must
+        // see this contact to stop the body.
+        constexpr float kOverlap = 0.02f;  // m
+        const float t = std::min(1.0f, first + kOverlap / len);
+        btTransform back = to;
+        back.setOrigin(from.getOrigin() + motion * t);
+        rb.setWorldTransform(back);
+        rb.setInterpolationWorldTransform(back);
+        impl.world.updateSingleAabb(&rb);
+    }
+
     static void writeBack(BodyProxy& bp) {
         RigidBody& body = *bp.body;
         btRigidBody& rb = *bp.rb;
@@ -83,6 +140,7 @@ void PhysicsWorld::onPhysicsAdvance(Engine&, float dt) {
         bp.preVelocity = fromBt(bp.rb->getLinearVelocity());
         bp.preAngular = fromBt(bp.rb->getAngularVelocity());
         bp.preCom = fromBt(bp.rb->getCenterOfMassPosition());
+        bp.preTransform = bp.rb->getWorldTransform();
         if (bp.body->isKinematic || bp.rb->getActivationState() == ISLAND_SLEEPING) continue;
         StepOps::applyDrag(bp, dt);
     }
@@ -92,6 +150,8 @@ void PhysicsWorld::onPhysicsAdvance(Engine&, float dt) {
     for (auto& b : impl.bodies)
         if (!b->wheels.empty() && !b->body->isKinematic) solveWheels(impl, *b, dt, gravity_, wheelSolverIterations);
     impl.world.stepSimulation(dt, 0);
+    for (auto& b : impl.bodies)
+        if (b->rb->getActivationState() != ISLAND_SLEEPING) StepOps::sweepFastBody(impl, *b, layerMatrix_);
     // Queries between steps see where the bodies went.
     impl.world.updateAabbs();
     for (auto& b : impl.bodies) StepOps::writeBack(*b);

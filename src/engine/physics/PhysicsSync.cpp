@@ -215,6 +215,7 @@ struct SyncOps {
             bp.inWorld = false;
         }
         if (kids.empty()) {
+            bp.sweepThreshold = 0;
             if (!bp.empty) bp.empty = std::make_unique<btEmptyShape>();
             bp.rb->setCollisionShape(bp.empty.get());
             bp.compound.reset();
@@ -237,6 +238,7 @@ struct SyncOps {
             const float inner = std::max(0.01f, std::min({half.x(), half.y(), half.z()}) * 0.5f);
             bp.rb->setCcdSweptSphereRadius(inner);
             bp.rb->setCcdMotionThreshold(inner);
+            bp.sweepThreshold = inner;
         }
         bp.appliedMass = -1;  // mass properties again
         bp.everWritten = false;  // place it from the transform

@@ -60,6 +60,10 @@ WorldImpl::WorldImpl() {
     // the per-step refresh covers moving bodies only.
     world.setForceUpdateAllAabbs(false);
     world.getSolverInfo().m_numIterations = 10;
+    // Boxes and hulls against triangles and each other by face clipping
+    // (several stable points per face) instead of one GJK point per step,
+    // which rocks a box resting or sliding on a mesh.
+    world.getDispatchInfo().m_enableSatConvex = true;
 }
 
 WorldImpl::~WorldImpl() {

@@ -1,0 +1,192 @@
+// Queries, the layer matrix, collision and trigger hooks, continuous
+// collision and the mesh's internal edges.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "PhysicsRig.h"
+
+using namespace physics_test;
+
+namespace {
+
+// Records every physics hook it gets.
+class Listener : public Component {
+public:
+    std::vector<Collision> collisions;
+    std::vector<Collider*> entered, left;
+    void onCollisionBegun(const Collision& c) override { collisions.push_back(c); }
+    void onTriggerEntered(Collider& other) override { entered.push_back(&other); }
+    void onTriggerLeft(Collider& other) override { left.push_back(&other); }
+};
+
+GameObject& wall(Engine& e, Vec3 at, Vec3 size, int layer = 0) {
+    GameObject& w = e.createObject("Wall");
+    w.setLayer(layer);
+    w.transform().setPosition(at);
+    w.addComponent<BoxCollider>().size = size;
+    return w;
+}
+
+TEST(Queries, RaycastReportsTheHitAndHonoursItsOptions) {
+    Engine e;
+    MeshCollider& ground = makeGround(e, 50, 10);
+    Car car = makeCar(e, {0, kRideHeight, 0});
+    GameObject& zone = e.createObject("Zone");
+    zone.transform().setPosition({0, 3, 0});
+    auto& trig = zone.addComponent<BoxCollider>();
+    trig.isTrigger = true;
+    trig.size = {4, 1, 4};
+    PhysicsWorld& world = PhysicsWorld::of(e);
+
+    RaycastHit hit;
+    ASSERT_TRUE(world.raycast({0, 10, 0}, {0, -1, 0}, 100, &hit)) << "the world is built for queries before any step";
+    EXPECT_EQ(hit.collider, car.box) << "the trigger is skipped by default";
+    EXPECT_EQ(hit.rigidbody, car.body);
+    EXPECT_EQ(hit.gameObject(), car.root);
+    EXPECT_NEAR(hit.point.y, kRideHeight + 0.9f, 1e-3f);
+    EXPECT_NEAR(hit.distance, 10 - hit.point.y, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+
+    QueryOptions withTriggers;
+    withTriggers.hitTriggers = true;
+    ASSERT_TRUE(world.raycast({0, 10, 0}, {0, -1, 0}, 100, &hit, withTriggers));
+    EXPECT_EQ(hit.collider, &trig);
+    EXPECT_EQ(hit.rigidbody, nullptr);
+
+    QueryOptions skipCar;
+    skipCar.ignoreBody = car.body;
+    ASSERT_TRUE(world.raycast({0, 10, 0}, {0, -1, 0}, 100, &hit, skipCar));
+    EXPECT_EQ(hit.collider, &ground);
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-4f);
+
+    QueryOptions groundOnly;
+    car.root->setLayer(8);
+    e.runFrame(kStep);
+    groundOnly.layerMask = ~(1u << 8);
+    ASSERT_TRUE(world.raycast({0, 10, 0}, {0, -1, 0}, 100, &hit, groundOnly));
+    EXPECT_EQ(hit.collider, &ground);
+
+    EXPECT_FALSE(world.raycast({0, 10, 0}, {0, -1, 0}, 5, &hit, skipCar)) << "too short";
+    EXPECT_FALSE(world.linecast({0, 10, 0}, {0, 9, 0}, &hit));
+    EXPECT_TRUE(world.linecast({0, 10, 0}, {0, -1, 0}, &hit, skipCar));
+
+    const std::vector<RaycastHit> all = world.raycastAll({0, 10, 0}, {0, -1, 0}, 100, withTriggers);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].collider, &trig);
+    EXPECT_EQ(all[1].collider, car.box);
+    EXPECT_EQ(all[2].collider, &ground);
+}
+
+TEST(Collisions, LayerMatrixLetsBodiesPassThrough) {
+    for (bool collide : {true, false}) {
+        Engine e;
+        PhysicsWorld& world = PhysicsWorld::of(e);
+        world.setGravity({});
+        world.setLayersCollide(3, 4, collide);
+        EXPECT_EQ(world.layersCollide(4, 3), collide);
+        GameObject& a = e.createObject("A");
+        a.setLayer(3);
+        a.addComponent<RigidBody>().setVelocity({0, 0, 5});
+        a.addComponent<SphereCollider>();
+        wall(e, {0, 0, 3}, {4, 4, 0.5f}, 4);
+        e.runFor(1.5f);
+        if (collide) EXPECT_LT(a.transform().position().z, 3.0f);
+        else EXPECT_GT(a.transform().position().z, 5.0f);
+    }
+}
+
+TEST(Collisions, CarAt250KmhStopsAtAThinWallAndReportsTheImpact) {
+    Engine e;
+    makeGround(e, 300, 10);
+    GameObject& w = wall(e, {0, 1, 40}, {20, 3, 0.2f}, 9);
+    Car car = makeCar(e, {0, kRideHeight, 0});
+    auto& listener = car.root->addComponent<Listener>();
+    auto& wallListener = w.addComponent<Listener>();
+    e.runFor(0.5f);
+    const float speed = 250.0f / 3.6f;
+    car.body->setVelocity({0, 0, speed});
+    float furthest = 0, speedBeforeImpact = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (listener.collisions.empty()) speedBeforeImpact = speedOf(car);
+        e.runFrame(kStep);
+        furthest = std::max(furthest, car.box->bounds().max.z);
+    }
+    EXPECT_LT(furthest, 40.0f + 0.1f + 0.15f) << "the car's nose never got past the wall (0.15 m of give)";
+    EXPECT_LT(car.root->transform().position().z, 40.0f);
+    EXPECT_LT(car.body->velocity().z, 5.0f) << "stopped by the wall";
+    ASSERT_EQ(listener.collisions.size(), 1u) << "one begun hook for the impact";
+    const Collision& c = listener.collisions[0];
+    EXPECT_GT(speedBeforeImpact, 0.9f * speed) << "still near 250 km/h when it hit";
+    EXPECT_NEAR(length(c.relativeVelocity), speedBeforeImpact, 0.02f * speed) << "the speed before the impact";
+    ASSERT_NE(c.gameObject, nullptr);
+    EXPECT_EQ(c.gameObject->layer(), 9);
+    EXPECT_EQ(c.rigidbody, nullptr);
+    ASSERT_FALSE(c.contacts.empty());
+    EXPECT_EQ(c.contacts[0].thisCollider, car.box);
+    EXPECT_EQ(c.contacts[0].otherCollider, w.getComponent<BoxCollider>());
+    EXPECT_LT(c.contacts[0].normal.z, -0.9f) << "points from the wall back towards the car";
+    EXPECT_NEAR(c.contacts[0].point.z, 39.9f, 0.3f);
+    EXPECT_LT(c.impulse.z, -1000.0f) << "the wall pushed the car back";
+    ASSERT_EQ(wallListener.collisions.size(), 1u) << "the wall hears it too";
+    EXPECT_EQ(wallListener.collisions[0].rigidbody, car.body);
+    EXPECT_GT(wallListener.collisions[0].contacts[0].normal.z, 0.9f);
+}
+
+TEST(Collisions, TriggerEntersAndLeavesOnceForABodyWithManyColliders) {
+    Engine e;
+    makeGround(e, 300, 10);
+    Car car = makeCar(e, {0, kRideHeight, -20});
+    // Two more colliders on the car: a roof and a bumper on a child object.
+    car.root->addComponent<BoxCollider>().center = {0, 1.1f, 0};
+    GameObject& bumper = e.createObject("Bumper", &car.root->transform());
+    bumper.transform().setLocalPosition({0, 0.4f, 2.2f});
+    bumper.addComponent<BoxCollider>().size = {1.8f, 0.3f, 0.3f};
+    auto& carListener = car.root->addComponent<Listener>();
+    GameObject& gate = e.createObject("Gate");
+    gate.transform().setPosition({0, 1, 0});
+    auto& box = gate.addComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {6, 3, 2};
+    auto& gateListener = gate.addComponent<Listener>();
+    e.runFor(0.5f);
+    car.body->setVelocity({0, 0, 10});
+    e.runFor(4.0f);
+    EXPECT_GT(car.root->transform().position().z, 10.0f) << "drove through: triggers do not push";
+    ASSERT_EQ(gateListener.entered.size(), 1u);
+    ASSERT_EQ(gateListener.left.size(), 1u);
+    EXPECT_EQ(gateListener.entered[0]->attachedRigidbody(), car.body);
+    ASSERT_EQ(carListener.entered.size(), 1u);
+    ASSERT_EQ(carListener.left.size(), 1u);
+    EXPECT_EQ(carListener.entered[0], &box);
+    EXPECT_TRUE(carListener.collisions.empty()) << "a trigger is no collision";
+}
+
+TEST(Collisions, BoxSlidesOverMeshSeamsWithoutBumping) {
+    Engine e;
+    auto ice = std::make_shared<SurfaceMaterial>(SurfaceMaterial{"ice", 0.0f, 0.0f, 0.0f});
+    makeGround(e, 100, 1.0f, 0, ice);  // a seam every metre
+    GameObject& o = e.createObject("Puck");
+    o.transform().setPosition({0.3f, 0.25f, -50});
+    auto& body = o.addComponent<RigidBody>();
+    body.mass = 50;
+    body.sleepThreshold = 0;
+    auto& box = o.addComponent<BoxCollider>();
+    box.size = {1, 0.5f, 1};
+    box.material = ice;
+    e.runFor(0.5f);
+    body.setVelocity({3, 0, 15});
+    // Without the edge correction the box catches on the seams and tumbles
+    // (tilts of tens of degrees, hops of 4 m/s); with it, it stays flat.
+    float worstTilt = 0, worstHeight = 0;
+    for (int i = 0; i < 150; ++i) {
+        e.runFrame(kStep);
+        worstTilt = std::max(worstTilt, angleBetween(o.transform().up(), Vec3::up()));
+        worstHeight = std::max(worstHeight, std::fabs(o.transform().position().y - 0.25f));
+    }
+    EXPECT_LT(worstTilt, 1.0f) << "degrees: no tripping at the seams";
+    EXPECT_LT(worstHeight, 0.01f) << "no hop at the seams";
+    EXPECT_GT(body.velocity().z, 14.0f) << "frictionless material slides on";
+}
+
+}  // namespace
