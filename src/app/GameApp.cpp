@@ -15,6 +15,7 @@
 #include "engine/host/JavaHost.h"
 #include "engine/host/StandInHost.h"
 #include "engine/render/Quality.h"
+#include "vehicle_support/Zavor_Settings.h"
 #ifdef DRIFT_HAVE_WINDOW
 #include "app/WindowedRun.h"
 #endif
@@ -89,6 +90,8 @@ int runGame(const Options& o) {
         // On the desktop there is no Android host: the stand-in accepts every
         // text and answers reward requests at once, as a watched video would.
         eng::JavaHost::setCurrent(std::make_unique<eng::StandInHost>(engine, GarageScene::kReceiverObject));
+        // --touch drives with the on-screen controls, as a phone would.
+        if (o.touch) Zavor_Settings::Instance().controllerType = Zavor_Settings::ControllerType::Mobile;
 #ifdef DRIFT_HAVE_WINDOW
         if (!o.headless) {
             WindowedRun run(o, engine);
