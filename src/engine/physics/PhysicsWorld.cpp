@@ -60,10 +60,11 @@ WorldImpl::WorldImpl() {
     // the per-step refresh covers moving bodies only.
     world.setForceUpdateAllAabbs(false);
     world.getSolverInfo().m_numIterations = 10;
-    // Boxes and hulls against triangles and each other by face clipping
-    // (several stable points per face) instead of one GJK point per step,
-    // which rocks a box resting or sliding on a mesh.
-    world.getDispatchInfo().m_enableSatConvex = true;
+    // Separating-axis tests stay off: against triangles Bullet rebuilds a
+    // polyhedron for every triangle touched in every step (a resting box on
+    // a mesh cost 0.3 ms a step). Boxes still meet boxes by face clipping,
+    // as their polyhedral features are built once (Collider.cpp).
+    world.getDispatchInfo().m_enableSatConvex = false;
 }
 
 WorldImpl::~WorldImpl() {
