@@ -17,6 +17,19 @@
 //      hooks, in a stable order (the order the touching pairs first appeared).
 // No wall-clock time and no unordered iteration enter a step, so the same
 // scenario run twice gives bit-identical poses.
+//
+// Hooks: a rigid body (all its solid colliders together), a static collider
+// and a trigger collider each count as one party. Collision begun goes once
+// per touch of two parties, to every component on the object of the collider
+// touched and on the object of its rigid body, each with the other side's
+// view; a touch ends after a few steps without contact (resting contacts may
+// drop out for a step). Trigger entered / left go once per overlap of a
+// trigger with a party, to both sides. A collider or body that leaves the
+// world (disabled, destroyed) ends its touches without hooks.
+//
+// Layers: the collision matrix uses the layer of a body's object for the
+// whole body, and each static or trigger collider's own object layer; ray
+// queries test the layer of each collider hit.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -68,11 +68,12 @@ struct World {
     Car car;
     // The ground reaches 300 m each way: a start at z = -250 leaves room
     // for half a kilometre of straight driving.
-    explicit World(float slopeDeg = 0.0f, float startZ = 0.0f) {
+    // On a slope the car sits level with the ground, facing uphill (+z)
+    // turned by `headingDeg` (90: across the slope).
+    explicit World(float slopeDeg = 0.0f, float startZ = 0.0f, float headingDeg = 0.0f) {
         makeGround(engine, 300.0f, 10.0f, slopeDeg);
-        // On the slope the car faces uphill (+z), level with the ground.
         const Quat tilt = Quat::angleAxis(-slopeDeg, Vec3::right());
-        car = makeCar(engine, tilt * Vec3{0, kRideHeight + 0.03f, startZ}, tilt);
+        car = makeCar(engine, tilt * Vec3{0, kRideHeight + 0.03f, startZ}, tilt * Quat::angleAxis(headingDeg, Vec3::up()));
         // Sleeping would hide creep: the tyres alone must hold the car.
         car.body->sleepThreshold = 0;
         car.body->setCenterOfMass({0, 0.2f, 0});
@@ -96,9 +97,13 @@ WheelHit hitOf(const WheelPhysics& w) {
 }
 
 TEST(WheelScenario, AtRestSettlesToTheStaticCompressionAndHolds) {
-    for (float slope : {0.0f, 10.0f}) {
-        SCOPED_TRACE("slope " + std::to_string(slope));
-        World w(slope);
+    struct Case {
+        float slope, heading;
+    };
+    for (Case c : {Case{0, 0}, Case{10, 0}, Case{10, 90}}) {
+        const float slope = c.slope;
+        SCOPED_TRACE("slope " + std::to_string(slope) + " heading " + std::to_string(c.heading));
+        World w(slope, 0, c.heading);
         if (slope > 0) w.car.setBrake(1500);
         w.run(5.0f);
         float sprung = 0, load = 0;
