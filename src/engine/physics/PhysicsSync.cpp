@@ -164,47 +164,53 @@ struct SyncOps {
     }
 
     // Mass centre, inertia and compound shape from the body's colliders.
+    struct Child {
+        btTransform local;  // in the body frame (object axes, metres), before the mass-centre shift
+        Vec3 centroid;
+        ColliderProxy* proxy;
+    };
+
+    // Volume-weighted centre and inertia per kg of the body's colliders at
+    // uniform density. Products of inertia are dropped (cars are near-
+    // symmetric, and Bullet keeps a diagonal tensor in the body frame).
+    static void massProperties(const std::vector<Child>& kids, Vec3& centroid, Vec3& unit) {
+        float volume = 0;
+        Vec3 weighted{};
+        for (const Child& k : kids) {
+            volume += k.proxy->volume;
+            weighted += k.centroid * k.proxy->volume;
+        }
+        centroid = {};
+        if (volume > 0) centroid = weighted / volume;
+        else if (!kids.empty()) centroid = kids.front().centroid;
+        unit = {0.1f, 0.1f, 0.1f};  // no volume: a 0.5 m ball's
+        if (!(volume > 0)) return;
+        unit = {};
+        for (const Child& k : kids) {
+            const float share = k.proxy->volume / volume;
+            const btMatrix3x3& r = k.local.getBasis();
+            const Vec3 i = k.proxy->unitInertia;
+            for (int row = 0; row < 3; ++row) {
+                const float v = r[row][0] * r[row][0] * i.x + r[row][1] * r[row][1] * i.y + r[row][2] * r[row][2] * i.z;
+                unit[row] += share * v;
+            }
+            const Vec3 d = k.centroid - centroid;
+            unit += Vec3{d.y * d.y + d.z * d.z, d.x * d.x + d.z * d.z, d.x * d.x + d.y * d.y} * share;
+        }
+    }
+
     static void rebuildCompound(WorldImpl& impl, BodyProxy& bp) {
         RigidBody& body = *bp.body;
         const Vec3 bscale = body.transform().lossyScale();
-        struct Child {
-            btTransform local;
-            Vec3 centroid;
-            ColliderProxy* proxy;
-        };
         std::vector<Child> kids;
-        float volume = 0;
-        Vec3 weighted{};
         for (ColliderProxy* c : bp.children) {
             const Vec3 rel = scale(bscale, c->signature.relativePosition);
             const Quat rot = c->signature.relativeRotation;
             const Vec3 origin = centredShape(*c->collider) ? rel + rot * c->shapeOffset : rel;
-            const Vec3 centroid = rel + rot * c->shapeOffset;
-            kids.push_back({btTransform(toBt(rot), toBt(origin)), centroid, c});
-            volume += c->volume;
-            weighted += centroid * c->volume;
+            kids.push_back({btTransform(toBt(rot), toBt(origin)), rel + rot * c->shapeOffset, c});
         }
-        Vec3 centroid{};
-        if (volume > 0) centroid = weighted / volume;
-        else if (!kids.empty()) centroid = kids.front().centroid;
-        // Inertia per kg about the centroid along the body axes; products of
-        // inertia are dropped (cars are near-symmetric, and Bullet keeps a
-        // diagonal tensor in the body frame).
-        Vec3 unit{0.1f, 0.1f, 0.1f};
-        if (volume > 0) {
-            unit = {};
-            for (const Child& k : kids) {
-                const float share = k.proxy->volume / volume;
-                const btMatrix3x3& r = k.local.getBasis();
-                const Vec3 i = k.proxy->unitInertia;
-                for (int row = 0; row < 3; ++row) {
-                    const float v = r[row][0] * r[row][0] * i.x + r[row][1] * r[row][1] * i.y + r[row][2] * r[row][2] * i.z;
-                    unit[row] += share * v;
-                }
-                const Vec3 d = k.centroid - centroid;
-                unit += Vec3{d.y * d.y + d.z * d.z, d.x * d.x + d.z * d.z, d.x * d.x + d.y * d.y} * share;
-            }
-        }
+        Vec3 centroid, unit;
+        massProperties(kids, centroid, unit);
         bp.centroidBody = centroid;
         bp.unitInertiaAuto = unit;
         const Vec3 com = body.centerOfMassSet_ ? scale(bscale, body.centerOfMass_) : centroid;
