@@ -248,16 +248,17 @@ TEST(DriftPayoutScenario, DoubledRaceScoresAndPaysTwiceFromTheFirstBankingOn) {
     }
 }
 
-// A car spawned 14 m short of a barrier's face, nose along +z, settled on its
-// springs with the engine running.
-eng::Vec3 shortOf(eng::Vec3 face) { return {face.x + 5, TestPad::kSpawn.y, face.z - 14}; }
+// A car spawned 10 m short of a barrier's face, nose along +z; it arrives
+// about 10 m to the left of where it starts.
+eng::Vec3 shortOf(eng::Vec3 face) { return {face.x + 8, TestPad::kSpawn.y, face.z - 10}; }
 
-// Sets it sliding at 15 m/s, 35 degrees to the left of its nose, so the rear
-// tyres slip at about 0.6 rad on the way into the barrier.
+// Lets it settle on its springs with the engine running, then sets it sliding
+// at 15 m/s, 45 degrees to the left of its nose: the rear tyres start at about
+// 0.8 rad of slip and still slide when the car reaches the barrier.
 void slideInto(DriftRace& race) {
     race.drive({{1.5f, 0, 0, false}});
     eng::RigidBody* body = race.car().rigidBody();
-    const float a = 35 * eng::kDeg2Rad;
+    const float a = 45 * eng::kDeg2Rad;
     body->setVelocity({-15 * std::sin(a), 0, 15 * std::cos(a)});
     body->setAngularVelocity({0, 0, 0});
 }
