@@ -22,6 +22,7 @@ constexpr float kReferenceSpring = 36000;
 // m above the contact patch where the tyre forces act: low enough that a hard
 // corner does not lever the car over, high enough to keep some body roll.
 constexpr float kForceAppPointDistance = 0.2f;
+constexpr float kSteerHelperYawDamping = 0.5f;
 
 struct WheelSlot {
     const char* name;
@@ -67,6 +68,10 @@ void setControllerFields(Zavor_CarControllerV3& c, const CarRow& row) {
     c.antiRollFrontHorizontal = row.chassis.antiRollFront;
     c.antiRollRearHorizontal = row.chassis.antiRollRear;
     c.antiRollVertical = row.chassis.antiRollVertical;
+    // The steering helper's yaw damping at half strength: enough that a
+    // rear-driven car spinning its tyres at full throttle still runs straight,
+    // little enough that a handbrake or power slide still swings the tail out.
+    c.steerHelperAngularVelStrength = kSteerHelperYawDamping;
     c.chassisVerticalLean = kReferenceSpring / row.wheels.spring;
     c.chassisHorizontalLean = kReferenceSpring / row.wheels.spring;
     c.useNOS = true;  // every car carries a bottle: the boost key (keyboard) fires it

@@ -3,7 +3,7 @@
 // on, and the first scene a developer drives in.
 //
 // Plan (x right, z forward, metres, ground at y 0): an asphalt runway
-// x -150..150, z -150..5000 walled all round; a grass patch x 60..120,
+// x -150..150, z -150..9000 walled all round; a grass patch x 60..120,
 // z -60..60 (its own surface material); a trigger volume along the inside of
 // the west wall; a crash wall and, beside it, a foam barrier and a row of
 // cones on layer 9 (objects that make no crash sound). The spawn point sits
@@ -18,7 +18,7 @@ struct TestPad {
     static constexpr const char* kSceneName = "TestPad";
     static constexpr int kQuietLayer = 9;  // layer of objects that must not sound a crash
 
-    static constexpr float kMinX = -150, kMaxX = 150, kMinZ = -150, kMaxZ = 5000;  // asphalt, m
+    static constexpr float kMinX = -150, kMaxX = 150, kMinZ = -150, kMaxZ = 9000;  // asphalt, m
     static constexpr float kGrassMinX = 60, kGrassMaxX = 120, kGrassMinZ = -60, kGrassMaxZ = 60;
     static constexpr eng::Vec3 kSpawn{0, 0.05f, 0};
     // Front faces (the side towards the spawn, -z) of the two barriers, and

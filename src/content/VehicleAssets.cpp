@@ -110,19 +110,25 @@ void VehicleAssets::configureSettings(Zavor_Settings& s) {
     s.contactParticles = templateOf(kContactSparksTemplate);
 }
 
-// Stiffness multiplies the tyre curves (asphalt is the reference 1); slip is
-// where the ground starts to fly (loose grounds throw material early); damp is
-// the wheel's spin damping, N·m·s/rad: the rolling drag of soft ground.
+// Stiffness multiplies the tyre curves. Sideways, asphalt is the reference 1
+// and loose grounds hold less. Forwards every ground grips half as much again
+// as sideways: with the drift curves a spinning tyre falls to 0.75 of its
+// peak, and at 1.0 the rear-driven cars spin their tyres through every gear
+// (traction-bound, slow, and an upgrade adds nothing); at 1.5 they hook up
+// above first gear. Slip is where the ground starts to fly (loose grounds
+// throw material early); damp is the wheel's spin damping, N·m·s/rad: the
+// rolling drag of soft ground (on asphalt 0.25 costs a car about 0.4 m/s^2 at
+// 100 km/h; sand eight times that).
 std::shared_ptr<Zavor_GroundMaterials> VehicleAssets::makeGroundMaterials() {
     auto table = std::make_shared<Zavor_GroundMaterials>();
     table->frictions = {
-        entry(GroundSurfaces::asphalt(), 1.00f, 1.00f, 0.25f, 1.0f, templateOf(kAsphaltSmokeTemplate),
+        entry(GroundSurfaces::asphalt(), 1.50f, 1.00f, 0.25f, 0.25f, templateOf(kAsphaltSmokeTemplate),
               SkidGround::Asphalt),
-        entry(GroundSurfaces::grass(), 0.65f, 0.60f, 0.15f, 3.0f, templateOf(kGrassTemplate),
+        entry(GroundSurfaces::grass(), 1.00f, 0.60f, 0.15f, 1.0f, templateOf(kGrassTemplate),
               SkidGround::Grass),
-        entry(GroundSurfaces::dirt(), 0.80f, 0.75f, 0.15f, 2.0f, templateOf(kDirtTemplate),
+        entry(GroundSurfaces::dirt(), 1.20f, 0.75f, 0.15f, 0.6f, templateOf(kDirtTemplate),
               SkidGround::Dirt),
-        entry(GroundSurfaces::sand(), 0.55f, 0.50f, 0.10f, 6.0f, templateOf(kSandTemplate),
+        entry(GroundSurfaces::sand(), 0.80f, 0.50f, 0.10f, 2.0f, templateOf(kSandTemplate),
               SkidGround::Sand),
     };
     return table;

@@ -1,0 +1,181 @@
+// The 26 drivable templates: each instantiates with the layout the
+// controller and the wheels rely on, with its table row's values in place,
+// and the registered assets are the game's.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "content/CarTable.h"
+#include "content/CarTemplates.h"
+#include "content/GameContent.h"
+#include "content/GroundSurfaces.h"
+#include "content/TestPad.h"
+#include "data/PlayerValues.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Engine.h"
+#include "engine/core/PrefStore.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/WheelPhysics.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/ParticleSystem.h"
+#include "race/SpawnPoint.h"
+#include "vehicle/Zavor_CarControllerV3.h"
+#include "vehicle/Zavor_WheelCollider.h"
+#include "vehicle_support/Zavor_Camera.h"
+#include "vehicle_support/Zavor_Chassis.h"
+#include "vehicle_support/Zavor_GroundMaterials.h"
+#include "vehicle_support/Zavor_Settings.h"
+
+namespace {
+
+class CarTemplates_ : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::PrefStore::setCurrent(eng::PrefStore::openInMemory());
+        Zavor_Settings::resetForTests();
+        Zavor_GroundMaterials::resetForTests();
+        engine_ = std::make_unique<eng::Engine>();
+        registerGameContent(*engine_);
+        for (const CarRow& r : CarTable::rows()) PlayerValues::addCarData(r.id);
+        PlayerValues::AddOffset();
+        eng::PrefStore::current().setInt("MULT", 1);
+        Zavor_Settings::Instance().runEngineAtAwake = false;
+    }
+    void TearDown() override {
+        engine_.reset();
+        Zavor_Settings::resetForTests();
+        Zavor_GroundMaterials::resetForTests();
+    }
+    eng::GameObject& spawn(const std::string& id) {
+        return engine_->instantiate(engine_->loadTemplate(CarTemplates::pathOf(id)), {0, 0.05f, 0}, {});
+    }
+    std::unique_ptr<eng::Engine> engine_;
+};
+
+eng::GameObject& child(eng::GameObject& o, const char* path) {
+    eng::Transform* t = o.transform().find(path);
+    if (!t) throw std::runtime_error(std::string("missing child ") + path + " under " + o.name());
+    return t->gameObject();
+}
+
+TEST_F(CarTemplates_, EveryCarInstantiatesWithTheSharedLayoutAndItsRow) {
+    const char* wheels[4] = {"FL", "FR", "RL", "RR"};
+    for (const CarRow& row : CarTable::rows()) {
+        SCOPED_TRACE(row.id);
+        eng::GameObject& car = spawn(row.id);
+        EXPECT_EQ(car.name(), row.id);
+        EXPECT_EQ(car.layer(), 0);
+        ASSERT_TRUE(car.getComponent<eng::RigidBody>());
+        EXPECT_GE(car.getComponents<eng::BoxCollider>().size(), 2u);
+        auto* c = car.getComponent<Zavor_CarControllerV3>();
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->carName, row.id);
+        EXPECT_EQ(c->menu_maxTorque, row.drive.baseTorque);
+        EXPECT_EQ(c->totalGears, row.drive.gears);
+        // Drift behaviour keeps the table's layout: none of the cars is front-driven.
+        EXPECT_EQ(c->_wheelTypeChoise, row.drive.drive);
+        EXPECT_EQ(c->COM, &child(car, "COM"));
+        EXPECT_EQ(c->chassis, &child(car, "Chassis"));
+        EXPECT_TRUE(child(car, "Chassis").getComponent<Zavor_Chassis>());
+        EXPECT_TRUE(c->engineClipOn && c->engineClipOff && c->engineClipIdle && c->engineStartClip);
+
+        Zavor_WheelCollider* colliders[4] = {c->FrontLeftWheelCollider, c->FrontRightWheelCollider,
+                                            c->RearLeftWheelCollider, c->RearRightWheelCollider};
+        eng::GameObject* models[4] = {c->FrontLeftWheelTransform, c->FrontRightWheelTransform,
+                                      c->RearLeftWheelTransform, c->RearRightWheelTransform};
+        EXPECT_EQ(c->allWheelColliders.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            eng::GameObject& wc = child(car, (std::string("Wheel Colliders/") + wheels[i]).c_str());
+            ASSERT_EQ(colliders[i], wc.getComponent<Zavor_WheelCollider>());
+            auto* physics = wc.getComponent<eng::WheelPhysics>();
+            ASSERT_TRUE(physics);
+            EXPECT_EQ(physics->center, eng::Vec3{});
+            EXPECT_FLOAT_EQ(physics->radius, row.wheels.radius);
+            EXPECT_EQ(models[i], &child(car, (std::string("Wheel Models/") + wheels[i]).c_str()));
+            EXPECT_EQ(colliders[i]->wheelModel, models[i]);
+            EXPECT_TRUE(models[i]->getComponent<eng::MeshFilter>());
+        }
+        // Left wheels on the left, fronts at the front.
+        EXPECT_LT(c->FrontLeftWheelTransform->transform().localPosition().x, 0);
+        EXPECT_GT(c->FrontRightWheelTransform->transform().localPosition().z,
+                  c->RearRightWheelTransform->transform().localPosition().z);
+        engine_->destroy(car);
+        engine_->runFrame(0);
+    }
+}
+
+// What dents is what the paint covers: the body pieces under Chassis, never a wheel.
+TEST_F(CarTemplates_, DeformableMeshesAreTheBodyPiecesOnly) {
+    for (const char* id : {"AE86", "EVO", "RWB"}) {
+        SCOPED_TRACE(id);
+        eng::GameObject& car = spawn(id);
+        auto* c = car.getComponent<Zavor_CarControllerV3>();
+        std::set<std::string> names;
+        for (eng::MeshFilter* f : c->deformableMeshFilters) {
+            EXPECT_TRUE(f->transform().isChildOf(child(car, "Chassis").transform()));
+            names.insert(f->gameObject().name());
+        }
+        EXPECT_TRUE(names.count("Body") && names.count("Cabin"));
+        EXPECT_EQ(c->originalMeshData.size(), c->deformableMeshFilters.size());
+        EXPECT_EQ(static_cast<int>(c->contactSparkeList.size()), c->maximumContactSparkle);
+    }
+}
+
+TEST_F(CarTemplates_, SettingsAndGroundTableAreTheGamesConfiguration) {
+    Zavor_Settings& s = Zavor_Settings::Instance();
+    EXPECT_EQ(s.behaviorType, Zavor_Settings::BehaviorType::Drift);
+    EXPECT_EQ(s.controllerType, Zavor_Settings::ControllerType::Keyboard);
+    EXPECT_EQ(s.verticalInput, "Vertical");
+    EXPECT_EQ(s.handbrakeKB, "space");
+    EXPECT_EQ(s.gearShiftingClips.size(), 3u);
+    EXPECT_EQ(s.crashClips.size(), 4u);
+    EXPECT_FALSE(s.blowoutClip.empty());
+    for (auto clip : {s.reversingClip, s.windClip, s.brakeClip, s.NOSClip, s.turboClip})
+        EXPECT_TRUE(clip && !clip->samples.empty());
+    EXPECT_TRUE(s.skidmarksManager);
+    ASSERT_TRUE(s.contactParticles);
+
+    const Zavor_GroundMaterials& g = Zavor_GroundMaterials::Instance();
+    ASSERT_EQ(g.frictions.size(), 4u);
+    EXPECT_EQ(g.frictions[0].groundMaterial, GroundSurfaces::asphalt());
+    EXPECT_EQ(g.frictions[1].groundMaterial, GroundSurfaces::grass());
+    for (size_t i = 0; i < g.frictions.size(); ++i) {
+        SCOPED_TRACE(i);
+        const GroundMaterialFrictions& e = g.frictions[i];
+        EXPECT_TRUE(e.groundSound && !e.groundSound->samples.empty());
+        eng::GameObject& particles = engine_->instantiate(e.groundParticles);
+        EXPECT_TRUE(particles.getComponent<eng::ParticleSystem>());
+        if (i > 0) {  // loose ground grips less and drags the wheels more than asphalt
+            EXPECT_LT(e.sidewaysStiffness, g.frictions[0].sidewaysStiffness);
+            EXPECT_GT(e.damp, g.frictions[0].damp);
+        }
+    }
+}
+
+TEST_F(CarTemplates_, TestPadSpawnsTheCurrentCarOrThePendingTestCar) {
+    PlayerValues::setValue("CURRENTCAR", "S15");
+    engine_->loadSceneNow(TestPad::kSceneName);
+    engine_->runFrame(0.02f);
+    auto* point = engine_->findObjectOfType<SpawnPoint>();
+    ASSERT_TRUE(point && point->spawnedCar());
+    EXPECT_EQ(point->spawnedCar()->name(), "S15");
+    EXPECT_EQ(engine_->findObjectOfType<Zavor_Camera>()->playerCar.get(), point->spawnedCar());
+
+    eng::PrefStore::current().setInt("TestDrive", SpawnPoint::kTestDrivePending);
+    eng::PrefStore::current().setString("TestCar", "GT500");
+    engine_->loadSceneNow(TestPad::kSceneName);
+    engine_->runFrame(0.02f);
+    point = engine_->findObjectOfType<SpawnPoint>();
+    ASSERT_TRUE(point && point->spawnedCar());
+    EXPECT_EQ(point->spawnedCar()->name(), "GT500");
+    EXPECT_EQ(eng::PrefStore::current().getInt("TestDrive"), 0);
+
+    point->ToMenu();
+    engine_->runFrame(0.02f);
+    EXPECT_EQ(engine_->activeSceneName(), "Garage_scene");
+}
+
+}  // namespace
