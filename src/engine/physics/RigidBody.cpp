@@ -85,7 +85,11 @@ void RigidBody::resetCenterOfMass() {
 
 Vec3 RigidBody::worldCenterOfMass() const {
     touchWorld();
-    if (btRigidBody* rb = bulletOf(proxy_)) return fromBt(rb->getCenterOfMassPosition());
+    // From the transform rather than Bullet's pose: game code may have moved
+    // the transform since the last step (the move reaches Bullet at the next
+    // step), and a force given now must turn the body about the centre of
+    // mass where it will be, not where it was. Between steps the two agree.
+    if (proxy_ && proxy_->rb) return transform().position() + transform().rotation() * proxy_->comBody;
     return transform().transformPoint(centerOfMass_);
 }
 

@@ -104,6 +104,12 @@ public:
     // Pose for drawing between the last two steps (alpha 0 = previous step,
     // 1 = last step); the last pose when interpolation is off.
     void interpolatedPose(float alpha, Vec3& position, Quat& rotation) const;
+    // World pose the last physics step left the body in. It differs from the
+    // transform once game code has moved the body since (a teleport, righting).
+    void lastStepPose(Vec3& position, Quat& rotation) const {
+        position = lastPosition_;
+        rotation = lastRotation_;
+    }
 
     void onEnabled() override;
     void onDisabled() override;

@@ -52,7 +52,29 @@ float WheelPhysics::rpm() const { return omega_ * (60.0f / (2.0f * kPi)); }
 
 bool WheelPhysics::getGroundHit(WheelHit& hit) const {
     hit = grounded_ ? hit_ : WheelHit{};
-    return grounded_;
+    if (!grounded_) return false;
+    // The contact was found at the last step. If game code has moved the car
+    // since (a teleport, righting), report it where it now lies relative to
+    // the car, so readers that work in the car's frame (anti-roll travel,
+    // skid marks) do not see a contact metres away from the wheel.
+    if (const RigidBody* body = attachedRigidbody()) {
+        Vec3 lastPos;
+        Quat lastRot;
+        body->lastStepPose(lastPos, lastRot);
+        const Vec3 nowPos = body->transform().position();
+        const Quat nowRot = body->transform().rotation();
+        const bool moved = nowPos.x != lastPos.x || nowPos.y != lastPos.y || nowPos.z != lastPos.z ||
+                           nowRot.x != lastRot.x || nowRot.y != lastRot.y || nowRot.z != lastRot.z ||
+                           nowRot.w != lastRot.w;
+        if (moved) {
+            const Quat turn = nowRot * inverse(lastRot);
+            hit.point = nowPos + turn * (hit.point - lastPos);
+            hit.normal = turn * hit.normal;
+            hit.forwardDir = turn * hit.forwardDir;
+            hit.sidewaysDir = turn * hit.sidewaysDir;
+        }
+    }
+    return true;
 }
 
 void WheelPhysics::getWorldPose(Vec3& position, Quat& rotation) const {
