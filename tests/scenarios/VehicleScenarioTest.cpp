@@ -324,3 +324,55 @@ TEST_P(VehicleScenario, TheSameScenarioTwiceIsBitIdentical) {
 INSTANTIATE_TEST_SUITE_P(Cars, VehicleScenario, ::testing::Values("AE86", "S15", "R35"));
 
 }  // namespace
+
+namespace {
+
+// Every car of the game, drivable and drift-capable: from rest to 60 km/h
+// flat out it keeps its heading (within 3 degrees) and gets there in under
+// 10 s, and a handbrake entry breaks its rear away (rear-right sideways slip
+// beyond 0.25).
+class EveryCar : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryCar, DrivesStraightAndSlidesOnTheHandbrake) {
+    eng::log::setEchoToStderr(false);
+    ScenarioRig rig;
+    Zavor_CarControllerV3& c = rig.spawn(GetParam());
+    rig.run(2.5f);
+    rig.throttle(1);
+    float maxYaw = 0;
+    const float t = rig.runUntil(
+        [&] {
+            const Vec3 f = rig.car().transform().forward();
+            maxYaw = std::max(maxYaw, std::fabs(std::atan2(f.x, f.z)) * eng::kRad2Deg);
+            return c.speed >= 60;
+        },
+        10);
+    EXPECT_LT(t, 10);
+    EXPECT_LT(maxYaw, 3);
+    rig.throttle(0.5f);
+    rig.steer(-1);
+    rig.input().pressKey("space");
+    float maxSlip = 0;
+    eng::WheelHit hit;
+    for (int i = 0; i < 75; ++i) {
+        if (i == 20) {
+            rig.input().releaseKey("space");
+            rig.steer(0);
+        }
+        rig.engine().runFrame(ScenarioRig::kStep);
+        if (c.RearRightWheelCollider->wheelCollider()->getGroundHit(hit))
+            maxSlip = std::max(maxSlip, std::fabs(hit.sidewaysSlip));
+    }
+    EXPECT_GT(maxSlip, 0.25f);
+}
+
+std::vector<std::string> allCarIds() {
+    std::vector<std::string> ids;
+    for (const CarRow& r : CarTable::rows()) ids.push_back(r.id);
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryCar, ::testing::ValuesIn(allCarIds()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
