@@ -86,15 +86,17 @@ void buildDashboardButtons(eng::Engine& engine, GameObject& dashboard) {
         {"Steering Helper", Type::SH}, {"Quality Low", Type::Low}, {"Quality Med", Type::Med},
         {"Quality High", Type::High},
     };
+    // One row under the race total, clear of the rev counter on the right
+    // and of the thumb controls at the bottom corners.
     float x = 20;
     for (const Entry& e : kButtons) {
-        GameObject& o = widget(engine, e.name, dashboard, topLeft(x, 150, 90, 60));
+        GameObject& o = widget(engine, e.name, dashboard, topLeft(x, 80, 72, 40));
         image(o, std::string("UI/") + e.name);
         auto& button = o.addComponent<eng::Button>();
         auto& dash = o.addComponent<Zavor_UIDashboardButton>();
         dash._buttonType = e.type;
         bindClick(button, dash, &Zavor_UIDashboardButton::OnClicked);
-        x += 100;
+        x += 78;
     }
 
     // The lever: a two-step vertical scrollbar, 0 (bottom) drive, 1 (top) reverse.
@@ -125,7 +127,7 @@ void buildDashboard(eng::Engine& engine) {
 
     eng::Text& rpm = label(engine, "RPM", dashboard, topRight(160, 250, 180, 40), 24);
     eng::Text& kmh = label(engine, "Speed", dashboard, topRight(160, 290, 180, 60), 44);
-    eng::Text& gear = label(engine, "Gear", dashboard, topRight(380, 110, 80, 80), 56);
+    eng::Text& gear = label(engine, "Gear", dashboard, topRight(370, 150, 80, 80), 56);
     eng::Text& drift = label(engine, "Drift Points", dashboard, {{0.5f, 1}, {0, -50}, {600, 60}}, 44);
     eng::Text& combo = label(engine, "Combo", dashboard, {{0.5f, 1}, {0, -110}, {600, 50}}, 36);
     eng::Text& total = label(engine, "Total", dashboard, topLeft(20, 20, 400, 50), 32);
@@ -182,7 +184,7 @@ void buildTouchControls(eng::Engine& engine) {
     mobile.gearButtonL.reset(&gearButtons(engine, "Gear Buttons L", canvas, bottomLeft(40, 480, 120, 220), mobile));
     mobile.gearButtonR.reset(&gearButtons(engine, "Gear Buttons R", canvas, bottomRight(40, 360, 120, 220), mobile));
 
-    GameObject& camera = widget(engine, "Change Camera", canvas, topLeft(440, 20, 90, 60));
+    GameObject& camera = widget(engine, "Change Camera", canvas, topLeft(440, 20, 90, 50));
     image(camera, "UI/Change Camera");
     bindClick(camera.addComponent<eng::Button>(), mobile, &Zavor_MobileButtons::ChangeCamera);
 }
