@@ -23,6 +23,7 @@ constexpr float kReferenceSpring = 36000;
 // corner does not lever the car over, high enough to keep some body roll.
 constexpr float kForceAppPointDistance = 0.2f;
 constexpr float kSteerHelperYawDamping = 0.5f;
+constexpr float kUnderbodyClearance = 0.1f;  // m between the visible floor and the body collider
 
 struct WheelSlot {
     const char* name;
@@ -39,9 +40,15 @@ Vec3 wheelCentreAtRest(const CarRow& row, const WheelSlot& s) {
 void addBodyColliders(eng::GameObject& root, const CarRow& row) {
     const BodyHeights h = ProceduralMeshes::heightsOf(row);
     const float nose = ProceduralMeshes::noseZ(row), tail = ProceduralMeshes::tailZ(row);
+    // The lower box starts a little above the visible floor: at ride height
+    // and in a hard roll it then stays clear of the ground's contact margin,
+    // so the narrow phase does not test it against the ground every step
+    // (that cost a drifting car about 15 % of its step). The wheels hold the
+    // car up; the box is for walls, kerbs and roll-overs.
+    const float bottom = h.floor + kUnderbodyClearance;
     auto& lower = root.addComponent<eng::BoxCollider>();
-    lower.center = {0, (h.floor + h.beltLine) * 0.5f, (nose + tail) * 0.5f};
-    lower.size = {row.body.width, h.beltLine - h.floor, row.body.length};
+    lower.center = {0, (bottom + h.beltLine) * 0.5f, (nose + tail) * 0.5f};
+    lower.size = {row.body.width, h.beltLine - bottom, row.body.length};
     lower.material = GroundSurfaces::carBody();
     // The cabin box spans the roof from the windscreen to the rear window.
     const float zFront = nose - row.body.cabinFront * row.body.length;

@@ -52,10 +52,12 @@ const Transform* AudioSystem::ears() const {
     return nullptr;
 }
 
-float AudioSystem::gainAtListener(const AudioSource& source) const {
+float AudioSystem::gainAtListener(const AudioSource& source) const { return gainAt(source, ears()); }
+
+float AudioSystem::gainAt(const AudioSource& source, const Transform* ears) const {
     const float master = clamp01(Audio::masterVolume());
     float attenuation = 1;
-    if (const Transform* ears = this->ears()) {
+    if (ears) {
         const float d = distance(source.transform().position(), ears->position());
         const float minD = std::max(source.minDistance, 1e-4f);
         const float maxD = std::max(source.maxDistance, minD);
@@ -83,7 +85,8 @@ void AudioSystem::onFrameEnd(Engine& engine) {
 AudioFrame AudioSystem::buildFrame() const {
     AudioFrame f;
     f.masterVolume = clamp01(Audio::masterVolume());
-    if (const Transform* e = ears()) {
+    const Transform* e = ears();
+    if (e) {
         f.listenerPosition = e->position();
         f.listenerRotation = e->rotation();
     }
@@ -93,7 +96,7 @@ AudioFrame AudioSystem::buildFrame() const {
         AudioVoice v;
         v.source = s;
         v.volume = s->volume();
-        v.gain = gainAtListener(*s);
+        v.gain = gainAt(*s, e);
         v.pitch = s->pitch();
         v.loop = s->loop;
         v.worldPosition = s->transform().position();

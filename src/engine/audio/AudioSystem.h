@@ -45,6 +45,9 @@ public:
 
 private:
     AudioFrame buildFrame() const;
+    // gainAtListener with the ears already found: a frame looks them up once,
+    // not once per emitter (the lookup walks every component of the scene).
+    float gainAt(const AudioSource& source, const Transform* ears) const;
     std::vector<Ref<AudioSource>> sources_;
     std::unique_ptr<AudioBackend> backend_;
     Engine* engine_ = nullptr;

@@ -1,0 +1,283 @@
+// Cost of one physics step of one car on the test pad's asphalt, three ways:
+//
+//   BM_FullCarStep         the game's car: S15 from its template with the
+//                          controller, four game wheels, sounds, damage,
+//                          skid marks and particles, in the whole TestPad
+//                          scene (walls, trigger, cones), driving a scripted
+//                          drift: flat out in a left-hand circle with a
+//                          handbrake stab every 3 s. One frame of 0.02 s per
+//                          iteration = one physics step plus the frame work
+//                          the car does around it (gearbox, sounds, wheel
+//                          models), which is what a race pays per step.
+//   BM_BareCarStep         the physics layer's own car (as in physics_bench):
+//                          rigid body, one box, four WheelPhysics with the
+//                          same mass, wheels and springs, on the same ground
+//                          mesh, torque and steering scripted the same way.
+//   BM_BulletRaycastVehicleStep  Bullet's raycast vehicle (the peer of
+//                          physics_bench) on the same ground mesh.
+//
+// Goal: the full car at most 1.5 x the bare car step. "ratio_to_bare" is
+// reported by BM_FullCarStep and BM_BulletRaycastVehicleStep against a bare
+// run made in the same process.
+//
+// Run: cmake -S . -B build/bench-rel -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+//      cmake --build build/bench-rel --target vehicle_bench && build/bench-rel/bench/vehicle_bench
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "content/CarTable.h"
+#include "content/GameContent.h"
+#include "content/TestPad.h"
+#include "data/PlayerValues.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/PrefStore.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/WheelPhysics.h"
+#include "race/SpawnPoint.h"
+#include "vehicle/Zavor_CarControllerV3.h"
+#include "vehicle_support/Zavor_GroundMaterials.h"
+#include "vehicle_support/Zavor_Settings.h"
+
+namespace {
+
+constexpr float kStep = 0.02f;           // s
+constexpr const char* kCar = "S15";
+constexpr long kHandbrakeEvery = 150;    // steps (3 s)
+constexpr long kHandbrakeFor = 10;       // steps (0.2 s)
+
+// The test pad's asphalt as a plain triangle list.
+struct PadGround {
+    std::vector<eng::Vec3> vertices;
+    std::vector<std::uint32_t> indices;
+    PadGround() {
+        eng::log::setEchoToStderr(false);
+        eng::PrefStore::setCurrent(eng::PrefStore::openInMemory());  // the pad's race HUD reads the store
+        eng::Engine engine;
+        TestPad::build(engine);
+        const auto* mesh = engine.find("Ground")->getComponent<eng::MeshCollider>();
+        vertices = mesh->vertices;
+        indices = mesh->indices;
+    }
+    static const PadGround& get() {
+        static const PadGround ground;
+        return ground;
+    }
+};
+
+bool handbrakeAt(long step) { return step % kHandbrakeEvery < kHandbrakeFor; }
+
+// --- the game's car -----------------------------------------------------------------
+
+struct FullCarScene {
+    std::unique_ptr<eng::Engine> engine;
+    eng::ScriptedInput* input = nullptr;
+    long steps = 0;
+    FullCarScene() {
+        eng::log::setEchoToStderr(false);
+        eng::PrefStore::setCurrent(eng::PrefStore::openInMemory());
+        Zavor_Settings::resetForTests();
+        Zavor_GroundMaterials::resetForTests();
+        engine = std::make_unique<eng::Engine>();
+        registerGameContent(*engine);
+        PlayerValues::addCarData(kCar);
+        PlayerValues::AddOffset();
+        PlayerValues::setValue("PLAYERMONEY", "0");
+        PlayerValues::setValue("CURRENTCAR", kCar);
+        eng::PrefStore::current().setInt("MULT", 1);
+        engine->time().fixedDeltaTime = kStep;
+        input = &eng::ScriptedInput::install(*engine);
+        engine->loadSceneNow(TestPad::kSceneName);
+        engine->runFor(2.5f, kStep);  // spawn, settle, engine start
+        input->setAxis("Vertical", 1);
+        input->setAxis("Horizontal", -1);
+        for (int i = 0; i < 250; ++i) step();  // into the circle
+    }
+    ~FullCarScene() {
+        engine.reset();
+        Zavor_Settings::resetForTests();
+        Zavor_GroundMaterials::resetForTests();
+    }
+    void step() {
+        if (handbrakeAt(steps)) input->pressKey("space");
+        else input->releaseKey("space");
+        ++steps;
+        engine->runFrame(kStep);  // one frame, exactly one physics step
+    }
+};
+
+// --- the physics layer's bare car -----------------------------------------------------
+
+struct BareCarScene {
+    eng::Engine engine;
+    std::vector<eng::WheelPhysics*> wheels;  // FL, FR, RL, RR
+    long steps = 0;
+    BareCarScene() {
+        const CarRow& row = CarTable::at(kCar);
+        auto& ground = engine.createObject("Ground").addComponent<eng::MeshCollider>();
+        ground.vertices = PadGround::get().vertices;
+        ground.indices = PadGround::get().indices;
+        eng::GameObject& root = engine.createObject("Car");
+        root.transform().setPosition(TestPad::kSpawn);
+        auto& body = root.addComponent<eng::RigidBody>();
+        body.mass = row.drive.massKg * 0.8f;  // the stage-0 working mass
+        body.sleepThreshold = 0;
+        auto& box = root.addComponent<eng::BoxCollider>();
+        box.center = {0, 0.5f, 0};
+        box.size = {row.body.width, 0.6f, row.body.length};
+        const float side[4] = {-1, 1, -1, 1}, front[4] = {1, 1, -1, -1};
+        for (int i = 0; i < 4; ++i) {
+            eng::GameObject& wo = engine.createObject("Wheel", &root.transform());
+            const float track = front[i] > 0 ? row.wheels.trackFront : row.wheels.trackRear;
+            wo.transform().setLocalPosition({side[i] * track * 0.5f,
+                                             row.wheels.radius + row.wheels.suspensionDistance * 0.5f,
+                                             front[i] * row.wheels.wheelbase * 0.5f});
+            auto& wp = wo.addComponent<eng::WheelPhysics>();
+            wp.radius = row.wheels.radius;
+            wp.mass = body.mass / 15;
+            wp.suspensionDistance = row.wheels.suspensionDistance;
+            wp.suspensionSpring = {row.wheels.spring, row.wheels.damper, 0.5f};
+            wheels.push_back(&wp);
+        }
+        for (int i = 0; i < 250; ++i) step();
+    }
+    void step() {
+        const bool handbrake = handbrakeAt(steps++);
+        for (int i = 0; i < 4; ++i) {
+            wheels[i]->steerAngle = i < 2 ? -20.0f : 0.0f;
+            wheels[i]->motorTorque = i >= 2 && !handbrake ? 1500.0f : 0.0f;
+            wheels[i]->brakeTorque = i >= 2 && handbrake ? 2500.0f : 0.0f;
+        }
+        engine.runFrame(kStep);
+    }
+};
+
+// --- Bullet's raycast vehicle ---------------------------------------------------------
+
+struct PeerScene {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<float> vertexData;
+    std::vector<int> indexData;
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    std::unique_ptr<btBvhTriangleMeshShape> groundShape;
+    std::unique_ptr<btCollisionObject> ground;
+    std::unique_ptr<btBoxShape> chassisBox;
+    btCompoundShape chassisShape;
+    btDefaultVehicleRaycaster raycaster{&world};
+    btRaycastVehicle::btVehicleTuning tuning;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+    long steps = 0;
+
+    PeerScene() {
+        const CarRow& row = CarTable::at(kCar);
+        const float mass = row.drive.massKg * 0.8f;
+        world.setGravity(btVector3(0, -9.81f, 0));
+        for (const eng::Vec3& v : PadGround::get().vertices) vertexData.insert(vertexData.end(), {v.x, v.y, v.z});
+        indexData.assign(PadGround::get().indices.begin(), PadGround::get().indices.end());
+        meshArray = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(indexData.size() / 3), indexData.data(), 3 * sizeof(int),
+            static_cast<int>(vertexData.size() / 3), vertexData.data(), 3 * sizeof(float));
+        groundShape = std::make_unique<btBvhTriangleMeshShape>(meshArray.get(), true);
+        ground = std::make_unique<btCollisionObject>();
+        ground->setCollisionShape(groundShape.get());
+        world.addCollisionObject(ground.get());
+        chassisBox = std::make_unique<btBoxShape>(btVector3(row.body.width * 0.5f, 0.3f, row.body.length * 0.5f));
+        chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)), chassisBox.get());
+        // Bullet's suspension numbers are per kg of chassis, shared by four wheels.
+        tuning.m_suspensionStiffness = row.wheels.spring / (mass / 4);
+        tuning.m_suspensionDamping = row.wheels.damper / (mass / 4);
+        tuning.m_suspensionCompression = row.wheels.damper / (mass / 4);
+        tuning.m_maxSuspensionTravelCm = row.wheels.suspensionDistance * 100;
+        tuning.m_frictionSlip = 1.0f;
+        btVector3 inertia;
+        chassisBox->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &chassisShape, inertia);
+        info.m_startWorldTransform.setOrigin(btVector3(0, 0.5f, 0));
+        body = std::make_unique<btRigidBody>(info);
+        body->setActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(body.get());
+        vehicle = std::make_unique<btRaycastVehicle>(tuning, body.get(), &raycaster);
+        vehicle->setCoordinateSystem(0, 1, 2);
+        world.addAction(vehicle.get());
+        const float side[4] = {-1, 1, -1, 1}, front[4] = {1, 1, -1, -1};
+        for (int i = 0; i < 4; ++i) {
+            const float track = front[i] > 0 ? row.wheels.trackFront : row.wheels.trackRear;
+            const btVector3 top(side[i] * track * 0.5f, row.wheels.radius + row.wheels.suspensionDistance,
+                                front[i] * row.wheels.wheelbase * 0.5f);
+            vehicle->addWheel(top, btVector3(0, -1, 0), btVector3(-1, 0, 0), row.wheels.suspensionDistance,
+                              row.wheels.radius, tuning, i < 2);
+        }
+        for (int i = 0; i < 250; ++i) step();
+    }
+    ~PeerScene() {
+        world.removeAction(vehicle.get());
+        world.removeRigidBody(body.get());
+        world.removeCollisionObject(ground.get());
+    }
+    void step() {
+        const bool handbrake = handbrakeAt(steps++);
+        const float radius = CarTable::at(kCar).wheels.radius;
+        for (int i = 0; i < 4; ++i) {
+            vehicle->setSteeringValue(i < 2 ? -20.0f * eng::kDeg2Rad : 0.0f, i);
+            vehicle->applyEngineForce(i >= 2 && !handbrake ? 1500.0f / radius : 0.0f, i);
+            vehicle->setBrake(i >= 2 && handbrake ? 2500.0f / radius : 0.0f, i);
+        }
+        world.stepSimulation(kStep, 0);
+    }
+};
+
+// Mean wall time of one bare step (s), measured once per process so the other
+// two can report their ratio to it.
+double bareStepSeconds() {
+    static const double seconds = [] {
+        BareCarScene scene;
+        constexpr int kSteps = 3000;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSteps; ++i) scene.step();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kSteps;
+    }();
+    return seconds;
+}
+
+void BM_BareCarStep(benchmark::State& state) {
+    BareCarScene scene;
+    for (auto _ : state) scene.step();
+}
+
+void BM_FullCarStep(benchmark::State& state) {
+    FullCarScene scene;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) scene.step();
+    const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                       static_cast<double>(state.iterations());
+    state.counters["ratio_to_bare"] = per / bareStepSeconds();
+}
+
+void BM_BulletRaycastVehicleStep(benchmark::State& state) {
+    PeerScene scene;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) scene.step();
+    const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                       static_cast<double>(state.iterations());
+    state.counters["ratio_to_bare"] = per / bareStepSeconds();
+}
+
+BENCHMARK(BM_BareCarStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullCarStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletRaycastVehicleStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
