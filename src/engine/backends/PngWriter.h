@@ -11,3 +11,11 @@ namespace eng {
 bool writePng(const std::string& file, int width, int height, const std::vector<std::uint8_t>& rgba);
 
 }  // namespace eng
+
+namespace eng {
+
+// Reads a PNG as RGBA8, top row first (screenshot checks). False when the
+// file is missing or not a PNG.
+bool readPng(const std::string& file, int& width, int& height, std::vector<std::uint8_t>& rgba);
+
+}  // namespace eng

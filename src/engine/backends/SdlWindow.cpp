@@ -5,11 +5,39 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "engine/backends/SdlInput.h"
 #include "engine/core/Log.h"
 
 namespace eng {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa unloads its DRI driver when the context goes, before the leak checker
+// runs at exit; the driver's process-lifetime allocations then show up under
+// "<unknown module>" and cannot be told apart from ours. Sanitizer builds keep
+// every loaded driver mapped to the end, so tests/lsan-gl.supp can name it.
+void pinGlDrivers() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+void pinGlDrivers() {}
+#endif
+
+}  // namespace
 
 struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
@@ -57,6 +85,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowSettings& settings, std::
         error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
         return nullptr;
     }
+    pinGlDrivers();
     SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
     w->impl_->startCounter = SDL_GetPerformanceCounter();
     w->input_ = std::make_unique<SdlInputSource>(settings.mouseAsTouch);

@@ -1,0 +1,350 @@
+// The OpenGL renderer on a real window (Xvfb + Mesa's software renderer in
+// CI): a small scene is drawn and the read-back pixels are checked. Skipped
+// where no display or no OpenGL 3.3 context can be had.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backends/GlRenderBackend.h"
+#include "engine/backends/PngWriter.h"
+#include "engine/backends/SdlWindow.h"
+#include "engine/core/Engine.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/render/Render.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/UI.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 360;
+
+struct Rgb {
+    float r = 0, g = 0, b = 0;  // 0..255
+    float distance(const Rgb& o) const { return std::fabs(r - o.r) + std::fabs(g - o.g) + std::fabs(b - o.b); }
+    float brightness() const { return (r + g + b) / 3; }
+};
+
+// One face of the box at a time: corners bottom-left, top-left, top-right,
+// bottom-right as seen from outside, which is clockwise from the front.
+std::shared_ptr<Mesh> boxMesh(Vec3 size) {
+    auto mesh = std::make_shared<Mesh>("Box");
+    std::vector<Vec3> v, n;
+    std::vector<Vec2> uv;
+    std::vector<int> t;
+    const Vec3 h = size * 0.5f;
+    const Vec3 normals[6] = {Vec3::right(), Vec3::left(), Vec3::up(), Vec3::down(), Vec3::forward(), Vec3::back()};
+    for (Vec3 nn : normals) {
+        const Vec3 up = std::fabs(nn.y) > 0.5f ? Vec3::forward() * nn.y : Vec3::up();
+        const Vec3 right = cross(up, -nn);
+        const int base = static_cast<int>(v.size());
+        for (Vec2 c : {Vec2{-1, -1}, Vec2{-1, 1}, Vec2{1, 1}, Vec2{1, -1}}) {
+            v.push_back(scale(nn + right * c.x + up * c.y, h));
+            n.push_back(nn);
+            uv.push_back({c.x * 0.5f + 0.5f, c.y * 0.5f + 0.5f});
+        }
+        for (int k : {0, 1, 2, 0, 2, 3}) t.push_back(base + k);
+    }
+    mesh->setVertices(v);
+    mesh->setNormals(n);
+    mesh->setUv(uv);
+    mesh->setTriangles(t);
+    mesh->recalculateBounds();
+    return mesh;
+}
+
+// A flat square facing up.
+std::shared_ptr<Mesh> planeMesh(float side, float y = 0) {
+    auto mesh = std::make_shared<Mesh>("Plane");
+    const float h = side / 2;
+    mesh->setVertices({{-h, y, -h}, {-h, y, h}, {h, y, h}, {h, y, -h}});
+    mesh->setNormals({Vec3::up(), Vec3::up(), Vec3::up(), Vec3::up()});
+    mesh->setUv({{0, 1}, {0, 1}, {1, 1}, {1, 1}});
+    mesh->setTriangles({0, 1, 2, 0, 2, 3});
+    mesh->recalculateBounds();
+    return mesh;
+}
+
+GameObject& addMesh(Engine& engine, const std::string& name, std::shared_ptr<Mesh> mesh,
+                    std::shared_ptr<Material> material, Vec3 position) {
+    GameObject& o = engine.createObject(name);
+    o.transform().setPosition(position);
+    o.addComponent<MeshFilter>().sharedMesh = std::move(mesh);
+    o.addComponent<MeshRenderer>().setMaterial(std::move(material));
+    return o;
+}
+
+UIRect& addWidget(Engine& engine, const std::string& name, GameObject& parent, Vec2 centre, Vec2 size) {
+    GameObject& o = engine.createObject(name, &parent.transform());
+    auto& r = o.addComponent<UIRect>();
+    r.anchorMin = r.anchorMax = {0, 0};
+    r.anchoredPosition = centre;
+    r.sizeDelta = size;
+    return r;
+}
+
+class GlRenderBackendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WindowSettings ws;
+        ws.width = kWidth;
+        ws.height = kHeight;
+        ws.vsync = false;
+        ws.title = "drift renderer test";
+        std::string error;
+        window_ = SdlWindow::open(ws, error).release();
+        if (!window_) {
+            skipReason_ = new std::string("no window: " + error);
+            return;
+        }
+        auto backend = GlRenderBackend::create(error);
+        if (!backend) {
+            skipReason_ = new std::string("no renderer: " + error);
+            return;
+        }
+        backend_ = backend.release();
+        backend_->setViewport(window_->drawableWidth(), window_->drawableHeight());
+    }
+    static void TearDownTestSuite() {
+        delete backend_;  // its GL objects go before the context
+        backend_ = nullptr;
+        delete window_;
+        window_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!backend_) GTEST_SKIP() << (skipReason_ ? *skipReason_ : "no renderer");
+        ScriptedInput::install(engine_).setScreenSize(window_->drawableWidth(), window_->drawableHeight());
+        engine_.runFrame(0);  // the input's screen size is read at frame begin
+    }
+
+    // Draws what the engine holds and reads it back (RGBA, top row first).
+    void render() {
+        window_->pumpEvents();
+        backend_->draw(engine_, RenderSystem::gather(engine_));
+        pixels_ = window_->readPixels(w_, h_);
+        window_->swapBuffers();
+    }
+    // Mean colour of the (2r+1)^2 pixels around a screen point (px, y up).
+    Rgb at(Vec2 p, int r = 3) const {
+        Rgb sum;
+        int count = 0;
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                const int x = static_cast<int>(p.x) + dx, y = h_ - 1 - (static_cast<int>(p.y) + dy);
+                if (x < 0 || y < 0 || x >= w_ || y >= h_) continue;
+                const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)) * 4;
+                sum.r += pixels_[i];
+                sum.g += pixels_[i + 1];
+                sum.b += pixels_[i + 2];
+                ++count;
+            }
+        if (count > 0) sum = {sum.r / static_cast<float>(count), sum.g / static_cast<float>(count), sum.b / static_cast<float>(count)};
+        return sum;
+    }
+    // Pixels in a screen rectangle brighter than `level` on every channel.
+    int brightPixels(const Rect& r, int level) const {
+        int n = 0;
+        for (int y = static_cast<int>(r.yMin()); y < static_cast<int>(r.yMax()); ++y)
+            for (int x = static_cast<int>(r.xMin()); x < static_cast<int>(r.xMax()); ++x) {
+                const int row = h_ - 1 - y;
+                if (x < 0 || row < 0 || x >= w_ || row >= h_) continue;
+                const std::size_t i = (static_cast<std::size_t>(row) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)) * 4;
+                if (pixels_[i] > level && pixels_[i + 1] > level && pixels_[i + 2] > level) ++n;
+            }
+        return n;
+    }
+    // Set DRIFT_RENDER_SHOTS to a folder to keep the frames for a look.
+    void keep(const std::string& name) const {
+        if (const char* dir = std::getenv("DRIFT_RENDER_SHOTS")) writePng(std::string(dir) + "/" + name + ".png", w_, h_, pixels_);
+    }
+
+    Camera& addCamera(Vec3 position, Vec3 target) {
+        GameObject& cam = engine_.createObject("Camera");
+        cam.transform().setPosition(position);
+        cam.transform().lookAt(target);
+        return cam.addComponent<Camera>();
+    }
+    void addSun() {
+        GameObject& sun = engine_.createObject("Sun");
+        sun.transform().setEulerAngles({40, -35, 0});
+        auto& light = sun.addComponent<Light>();
+        light.type = LightType::Directional;
+        light.intensity = 1.1f;
+    }
+
+    Engine engine_;
+    std::vector<std::uint8_t> pixels_;
+    int w_ = 0, h_ = 0;
+    static SdlWindow* window_;
+    static GlRenderBackend* backend_;
+    static std::string* skipReason_;
+};
+
+SdlWindow* GlRenderBackendTest::window_ = nullptr;
+GlRenderBackend* GlRenderBackendTest::backend_ = nullptr;
+std::string* GlRenderBackendTest::skipReason_ = nullptr;
+
+// The scene of the brief look: a ground, one box per finish in the same
+// paint, the sun, and a Chinese label on a dark plate.
+TEST_F(GlRenderBackendTest, FinishesSkyAndChineseLabelShowInThePixels) {
+    addMesh(engine_, "Ground", planeMesh(200), Material::create("Asphalt", Color(0.2f, 0.2f, 0.21f), Finish::Matte), {});
+    const Finish finishes[4] = {Finish::Matte, Finish::Gloss, Finish::Metallic, Finish::Chrome};
+    const float xs[4] = {-4.8f, -1.6f, 1.6f, 4.8f};
+    for (int i = 0; i < 4; ++i)
+        addMesh(engine_, "Box " + std::to_string(i), boxMesh({2.4f, 2.4f, 2.4f}),
+                Material::create("Paint", Color(0.7f, 0.12f, 0.08f), finishes[i]), {xs[i], 1.2f, 0});
+    addSun();
+    Camera& camera = addCamera({0, 4.5f, -11}, {0, 1.0f, 0});
+
+    GameObject& hud = engine_.createObject("HUD");
+    hud.addComponent<Canvas>();
+    UIRect& plate = addWidget(engine_, "Plate", hud, {160, 320}, {280, 60});
+    plate.gameObject().addComponent<Image>().color = Color(0, 0, 0, 0.85f);
+    UIRect& labelRect = addWidget(engine_, "Label", hud, {160, 320}, {260, 60});
+    Text& label = labelRect.gameObject().addComponent<Text>();
+    label.fontSize = 36;
+    label.alignment = TextAlignment::MiddleLeft;
+    label.text = "";
+    render();
+    const int emptyPlate = brightPixels(labelRect.screenRect(), 180);
+    label.text = "飘移: 123";
+    render();
+    keep("finishes");
+
+    // Each finish's box, on its sunlit top and its front face.
+    Rgb faces[4], tops[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 front = camera.worldToScreenPoint({xs[i], 0.9f, -1.2f});
+        const Vec3 top = camera.worldToScreenPoint({xs[i], 2.4f, -0.3f});
+        faces[i] = at({front.x, front.y});
+        tops[i] = at({top.x, top.y});
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_GT(faces[i].distance(faces[j]) + tops[i].distance(tops[j]), 40.0f)
+                << "finish " << i << " and finish " << j << " look alike";
+    // Matte paint keeps its colour; the chrome mirror shows the sky and the
+    // ground instead, so it is far less red.
+    EXPECT_GT(faces[0].r, faces[0].g * 2.0f);
+    EXPECT_LT(tops[3].r - tops[3].b, (tops[0].r - tops[0].b) * 0.6f) << "chrome should reflect a bluish sky";
+    // Gloss: a clear coat adds reflected sky on the top the matte box lacks.
+    EXPECT_GT(tops[1].b, tops[0].b + 8);
+
+    const Rgb sky = at({kWidth * 0.75f, kHeight - 6.0f});
+    EXPECT_GT(sky.brightness(), 80.0f) << "the sky is dark";
+    EXPECT_GT(sky.b, sky.r) << "the sky is not blue";
+
+    const int glyphs = brightPixels(labelRect.screenRect(), 180);
+    EXPECT_EQ(emptyPlate, 0);
+    EXPECT_GT(glyphs, 300) << "the label drew no glyphs";
+    EXPECT_TRUE(backend_->hasChineseFont()) << "no Chinese font: install fonts-wqy-microhei (scripts/setup)";
+    // The two Chinese characters come first on the left of the label.
+    const Rect r = labelRect.screenRect();
+    EXPECT_GT(brightPixels({r.x, r.y, 75, r.height}, 180), 100) << "no Chinese glyph pixels";
+}
+
+TEST_F(GlRenderBackendTest, MeshesUploadOnlyWhenTheirVersionMoves) {
+    GameObject& box = addMesh(engine_, "Box", boxMesh({1, 1, 1}), Material::create("Paint", Color::red()), {0, 0.5f, 0});
+    addCamera({0, 2, -5}, {0, 0.5f, 0});
+    render();
+    EXPECT_EQ(backend_->lastFrameStats().meshUploads, 1);
+    render();
+    EXPECT_EQ(backend_->lastFrameStats().meshUploads, 0) << "an unchanged mesh was uploaded again";
+    // A dent: one vertex moves in place, and the version says so.
+    Mesh& mesh = box.getComponent<MeshFilter>()->mesh();  // the object's own copy, as a dent makes
+    render();
+    EXPECT_EQ(backend_->lastFrameStats().meshUploads, 1) << "the object's own copy is a new mesh";
+    mesh.writeVertex(0, mesh.vertices()[0] * 0.8f, mesh.normals()[0], mesh.uv()[0]);
+    mesh.markChanged();
+    render();
+    EXPECT_EQ(backend_->lastFrameStats().meshUploads, 1);
+    render();
+    EXPECT_EQ(backend_->lastFrameStats().meshUploads, 0);
+}
+
+TEST_F(GlRenderBackendTest, ShadersCompileAsGlslEs300) {
+    std::string error;
+    EXPECT_TRUE(GlRenderBackend::compileAsGlslEs(error)) << error;
+}
+
+// A skid mark darkens the road under it; a puff of smoke shows in the air;
+// both without a depth fight with the ground.
+TEST_F(GlRenderBackendTest, SkidMarksAndParticlesDraw) {
+    addMesh(engine_, "Ground", planeMesh(100), Material::create("Asphalt", Color(0.3f, 0.3f, 0.3f), Finish::Matte), {});
+    auto mark = planeMesh(3, 0.0f);
+    addMesh(engine_, "Skid", mark, Material::create("Skidmarks", Color(0.04f, 0.04f, 0.04f, 0.6f), Finish::Matte),
+            {-2, 0, 0});
+    addSun();
+    Camera& camera = addCamera({0, 5, -8}, {0, 0, 0});
+    GameObject& smoke = engine_.createObject("Smoke");
+    smoke.transform().setPosition({2.5f, 1.5f, 0});
+    auto& particles = smoke.addComponent<ParticleSystem>();
+    particles.startSpeed = 0;
+    particles.startSize = 1.5f;
+    particles.startLifetime = 10;
+    particles.startColor = Color(0.9f, 0.9f, 0.9f, 0.9f);
+    particles.emissionRate = 0;
+    particles.emit(1);
+    particles.simulate(0.5f);  // past the fade-in
+    render();
+    keep("skid_particles");
+    const Vec3 onMark = camera.worldToScreenPoint({-2, 0, 0});
+    const Vec3 offMark = camera.worldToScreenPoint({-2, 0, 3});
+    EXPECT_LT(at({onMark.x, onMark.y}).brightness(), at({offMark.x, offMark.y}).brightness() * 0.7f);
+    const Vec3 puff = camera.worldToScreenPoint({2.5f, 1.5f, 0});
+    const Vec3 beside = camera.worldToScreenPoint({4.5f, 1.5f, 0});
+    EXPECT_GT(at({puff.x, puff.y}).brightness(), at({beside.x, beside.y}).brightness() + 20);
+    EXPECT_EQ(backend_->lastFrameStats().particles, 1);
+}
+
+// Widgets: a needle turned by its transform (negative z sweeps clockwise,
+// as the rev counter drives it), a faded group, a slider's fill and a
+// pressed button.
+TEST_F(GlRenderBackendTest, WidgetsRotateFadeFillAndPress) {
+    GameObject& hud = engine_.createObject("HUD");
+    hud.addComponent<Canvas>();
+    UIRect& needle = addWidget(engine_, "Needle", hud, {160, 180}, {10, 100});
+    needle.pivot = {0.5f, 0};
+    needle.gameObject().addComponent<Image>().color = Color(1, 1, 0);
+    needle.setEulerAngles({0, 0, -90});
+
+    GameObject& group = engine_.createObject("Faded", &hud.transform());
+    group.addComponent<CanvasGroup>().alpha = 0;
+    UIRect& hidden = addWidget(engine_, "Hidden", group, {400, 300}, {60, 60});
+    hidden.gameObject().addComponent<Image>().color = Color::white();
+
+    UIRect& sliderRect = addWidget(engine_, "Slider", hud, {450, 100}, {300, 40});
+    auto& slider = sliderRect.gameObject().addComponent<Slider>();
+    slider.setValue(0.5f);
+
+    UIRect& buttonRect = addWidget(engine_, "Button", hud, {560, 280}, {120, 60});
+    buttonRect.gameObject().addComponent<Image>().color = Color::white();
+    buttonRect.gameObject().addComponent<Button>();
+
+    render();
+    keep("widgets");
+    const Rgb right = at({200, 180}), up = at({160, 220});
+    EXPECT_GT(right.r, 200) << "the needle did not turn clockwise";
+    EXPECT_LT(up.r, 60) << "the needle still points up";
+    EXPECT_LT(at({400, 300}).brightness(), 40) << "a group at alpha 0 still shows";
+    const Rect s = sliderRect.screenRect();
+    const Rgb filled = at({s.x + s.width * 0.25f, s.center().y}, 1);
+    const Rgb empty = at({s.x + s.width * 0.8f, s.center().y}, 1);
+    EXPECT_GT(filled.distance(empty), 60) << "the slider shows no fill up to its value";
+    const Rgb released = at({560, 280}, 1);
+
+    UISystem::of(engine_).pointerDown(UISystem::kMousePointerId, {560, 280});
+    render();
+    const Rgb pressed = at({560, 280}, 1);
+    EXPECT_LT(pressed.brightness(), released.brightness() - 10) << "a pressed button looks the same";
+    UISystem::of(engine_).pointerUp(UISystem::kMousePointerId, {560, 280});
+}
+
+}  // namespace
