@@ -39,15 +39,18 @@ struct Segment {
     float throttle;  // "Vertical" axis
     float steer;     // "Horizontal" axis, + right
     bool handbrake;
+    // Steer back to the runway's heading (+z) instead of holding `steer`, as
+    // a driver straightens up after a slide so the next one stays on the pad.
+    bool straighten = false;
 };
 
 // Two slides, each left to settle long enough to bank: a handbrake turn-in
 // with a counter-steer, then a longer run that swings from side to side.
 const std::vector<Segment> kScript = {
-    {5, 1, 0, false},    {0.4f, 1, 1, true},  {1.5f, 1, -0.7f, false}, {3, 0, 0, false},
-    {4, 1, 0, false},    {0.5f, 1, 1, true},  {1.5f, 1, -0.7f, false}, {1.5f, 1, 0.7f, false},
-    {1.5f, 1, -0.7f, false}, {4, 0, 0, false}, {3, 1, 0, false},       {0.5f, 1, -1, true},
-    {1.2f, 1, 0.7f, false}, {1.2f, 1, -0.7f, false}, {6, 0, 0, false},
+    {5, 1, 0, false, true},  {0.4f, 1, 1, true},      {1.5f, 1, -0.7f, false}, {3, 0, 0, false, true},
+    {4, 1, 0, false, true},  {0.5f, 1, 1, true},      {1.5f, 1, -0.7f, false}, {1.5f, 1, 0.7f, false},
+    {1.5f, 1, -0.7f, false}, {4, 0, 0, false, true},  {3, 1, 0, false, true},  {0.5f, 1, -1, true},
+    {1.2f, 1, 0.7f, false},  {1.2f, 1, -0.7f, false}, {6, 0, 0, false, true},
 };
 
 struct Banking {
@@ -136,7 +139,10 @@ public:
                 input_->pressKey("space");
             else
                 input_->releaseKey("space");
-            for (int i = 0, n = static_cast<int>(std::lround(s.seconds / kStep)); i < n; ++i) frame();
+            for (int i = 0, n = static_cast<int>(std::lround(s.seconds / kStep)); i < n; ++i) {
+                if (s.straighten) input_->setAxis("Horizontal", steerToRunway());
+                frame();
+            }
         }
         input_->setAxis("Vertical", 0);
         input_->setAxis("Horizontal", 0);
@@ -144,6 +150,13 @@ public:
     }
 
 private:
+    // Full lock at 20 degrees off the runway's heading, less nearer it.
+    float steerToRunway() const {
+        const eng::Vec3 f = car_->transform().forward();
+        const float yaw = std::atan2(f.x, f.z) * eng::kRad2Deg;  // + heading to the right (+x)
+        return eng::clamp(-yaw / 20.0f, -1.0f, 1.0f);
+    }
+
     // The labels refresh every 0.04 s of game time, so they show what the car
     // had at one of the last few frames.
     void checkLabels() {
