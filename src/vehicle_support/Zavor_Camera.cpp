@@ -68,6 +68,13 @@ void Zavor_Camera::onLateFrame() {
         case CameraMode::WHEEL: followWheel(); break;
         case CameraMode::FIXED: followFixed(dt); break;
     }
+    if (auto* cam = getComponent<eng::Camera>()) {
+        // Drawn between physics steps, the view moves with the car it chases
+        // (turning with it from the seat and the wheel); the roadside post
+        // stays put and only aims.
+        cam->follows.reset(cameraMode == CameraMode::FIXED ? nullptr : car);
+        cam->followsRotation = cameraMode == CameraMode::FPS || cameraMode == CameraMode::WHEEL;
+    }
     if (shakeTime_ > 0) {
         // A fading wobble; incommensurate rates so it never repeats visibly.
         shakeClock_ += dt;

@@ -255,7 +255,9 @@ TEST(DriftPayoutScenario, DoubledRaceScoresAndPaysTwiceFromTheFirstBankingOn) {
     EXPECT_LE(doubled[0].points, 4 * normal[0].points) << "first drift: about twice";
     for (size_t i = 0; i < normal.size(); ++i) {
         EXPECT_EQ(doubled[i].frame, normal[i].frame) << "drift " << i;
-        if (i > 0) EXPECT_EQ(doubled[i].points, 2 * normal[i].points) << "drift " << i;
+        if (i > 0) {
+            EXPECT_EQ(doubled[i].points, 2 * normal[i].points) << "drift " << i;
+        }
         EXPECT_NEAR(doubled[i].paid, 2 * normal[i].paid, 1) << "drift " << i;
         EXPECT_EQ(doubled[i].paid, static_cast<int>(std::nearbyint(doubled[i].points))) << "drift " << i;
     }

@@ -75,9 +75,10 @@ void GlRenderBackend::draw(Engine& engine, const RenderFrame& frame) {
     const float aspect = static_cast<float>(s.width) / static_cast<float>(s.height);
 
     bool first = true;
-    for (const Camera* camera : frame.cameras) {
+    for (size_t ci = 0; ci < frame.cameras.size(); ++ci) {
+        const Camera* camera = frame.cameras[ci];
         gl::EyeView eye;
-        eye.setFrom(*camera, aspect);
+        eye.setFrom(*camera, aspect, frame.shiftOfCamera(ci));
         // One shadow map a frame, around the first camera (the player's).
         if (first && !dbg("NO_SHADOW")) s.scene.renderShadows(eye, sky);
         if (dbg("NO_MSAA")) glDisable(GL_MULTISAMPLE);

@@ -16,10 +16,10 @@ namespace eng::gl {
 
 // --- the eye ---------------------------------------------------------------------------------
 
-void EyeView::setFrom(const Camera& camera, float aspect) {
+void EyeView::setFrom(const Camera& camera, float aspect, const DrawShift* shift) {
     const Transform& t = camera.transform();
-    const Quat q = t.rotation();
-    position = t.position();
+    const Quat q = shift ? normalized(shift->turn(t.rotation())) : t.rotation();
+    position = shift ? shift->point(t.position()) : t.position();
     axes[0] = q * Vec3::right();
     axes[1] = q * Vec3::up();
     axes[2] = q * Vec3::forward();
@@ -132,7 +132,8 @@ void GlScene::prepare(const RenderFrame& frame, long frameIndex) {
     items_.clear();
     items_.reserve(frame.renderers.size());
     static const Material kFallback("Default", Color(0.6f, 0.6f, 0.62f), Finish::Matte);
-    for (MeshRenderer* r : frame.renderers) {
+    for (size_t i = 0; i < frame.renderers.size(); ++i) {
+        const MeshRenderer* r = frame.renderers[i];
         const GameObject& o = r->gameObject();
         const MeshFilter* filter = o.getComponent<MeshFilter>();
         if (!filter || !filter->enabled() || !filter->sharedMesh) continue;
@@ -142,8 +143,9 @@ void GlScene::prepare(const RenderFrame& frame, long frameIndex) {
         item.mesh = gpu;
         const Transform& t = o.transform();
         const Vec3 scale = t.lossyScale();
-        const Quat rot = t.rotation();
-        item.model = trs(t.position(), rot, scale);
+        const DrawShift* shift = frame.shiftOfRenderer(i);
+        const Quat rot = shift ? normalized(shift->turn(t.rotation())) : t.rotation();
+        item.model = trs(shift ? shift->point(t.position()) : t.position(), rot, scale);
         normalMatrix(rot, scale, item.normal);
         const std::shared_ptr<Material> material = r->material();
         item.material = material ? material.get() : &kFallback;

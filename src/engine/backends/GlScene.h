@@ -13,6 +13,7 @@
 
 namespace eng {
 class Camera;
+struct DrawShift;
 class Material;
 class MeshRenderer;
 class ParticleSystem;
@@ -30,7 +31,8 @@ struct EyeView {
     float farClip = 1000;
     int cullingMask = ~0;
     float planes[6][4];  // frustum planes, inside where a x + b y + c z + d >= 0
-    void setFrom(const Camera& camera, float aspect);
+    // `shift`: where the camera is drawn between physics steps (null: at its transform).
+    void setFrom(const Camera& camera, float aspect, const DrawShift* shift = nullptr);
     // A sphere wholly outside is not drawn.
     bool sees(Vec3 centre, float radius) const;
 };

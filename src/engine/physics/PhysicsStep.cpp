@@ -122,8 +122,11 @@ struct StepOps {
         }
         bp.writtenPosition = t.position();
         bp.writtenRotation = t.rotation();
-        body.previousPosition_ = body.lastPosition_;
-        body.previousRotation_ = body.lastRotation_;
+        if (!body.placedSinceStep_) {
+            body.previousPosition_ = body.lastPosition_;
+            body.previousRotation_ = body.lastRotation_;
+        }
+        body.placedSinceStep_ = false;
         body.lastPosition_ = bp.writtenPosition;
         body.lastRotation_ = bp.writtenRotation;
     }

@@ -360,6 +360,11 @@ struct SyncOps {
             bp.writtenPosition = pos;
             bp.writtenRotation = rot;
         }
+        if (bp.everWritten && !body.isKinematic) {  // a teleport: drawing must not blend across it
+            body.previousPosition_ = bp.writtenPosition;
+            body.previousRotation_ = bp.writtenRotation;
+            body.placedSinceStep_ = true;
+        }
         bp.everWritten = true;
         if (bp.inWorld) impl.world.updateSingleAabb(&rb);
     }

@@ -197,4 +197,18 @@ void RigidBody::interpolatedPose(float alpha, Vec3& p, Quat& q) const {
     q = slerp(previousRotation_, lastRotation_, alpha);
 }
 
+bool RigidBody::drawPose(float alpha, Vec3& p, Quat& q) const {
+    if (!interpolation) return false;
+    // Exact comparison on purpose: the world wrote these very values.
+    const Transform& t = transform();
+    const Vec3 tp = t.position();
+    const Quat tq = t.rotation();
+    const bool moved = tp.x != lastPosition_.x || tp.y != lastPosition_.y || tp.z != lastPosition_.z ||
+                       tq.x != lastRotation_.x || tq.y != lastRotation_.y || tq.z != lastRotation_.z ||
+                       tq.w != lastRotation_.w;
+    if (moved) return false;
+    interpolatedPose(alpha, p, q);
+    return true;
+}
+
 }  // namespace eng

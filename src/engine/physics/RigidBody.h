@@ -17,6 +17,7 @@
 #include "engine/core/Component.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Vec.h"
+#include "engine/render/DrawPose.h"
 
 namespace eng {
 
@@ -36,7 +37,7 @@ enum class ForceMode {
     VelocityChange,  // m/s (rad/s), independent of mass
 };
 
-class RigidBody : public Component {
+class RigidBody : public Component, public DrawPoseSource {
 public:
     RigidBody();
     ~RigidBody() override;
@@ -50,7 +51,7 @@ public:
     bool isKinematic = false;          // moved only by movePosition / moveRotation / the transform
     bool useGravity = true;
     bool freezeRotation = false;       // no rotation from forces or contacts
-    bool interpolation = false;        // drawing may blend between the last two poses (interpolatedPose)
+    bool interpolation = false;        // drawn blended between the last two step poses (drawPose)
     // Linear (m/s) and angular (rad/s) speed below which the body may fall
     // asleep after 2 s of rest; 0 keeps it awake.
     float sleepThreshold = 0.05f;
@@ -104,6 +105,11 @@ public:
     // Pose for drawing between the last two steps (alpha 0 = previous step,
     // 1 = last step); the last pose when interpolation is off.
     void interpolatedPose(float alpha, Vec3& position, Quat& rotation) const;
+    // The blend above while interpolation is on and the transform is still
+    // where the last step left it; a body game code has moved since (a
+    // teleport, righting) is drawn where it now is, and its next step blends
+    // from there, never across the jump.
+    bool drawPose(float alpha, Vec3& position, Quat& rotation) const override;
     // World pose the last physics step left the body in. It differs from the
     // transform once game code has moved the body since (a teleport, righting).
     void lastStepPose(Vec3& position, Quat& rotation) const {
@@ -141,6 +147,7 @@ private:
     bool hasMoveTarget_ = false, hasRotateTarget_ = false;
     Vec3 moveTarget_;
     Quat rotateTarget_;
+    bool placedSinceStep_ = false;      // game code moved it; the next step blends from the new pose
     Vec3 previousPosition_, lastPosition_;
     Quat previousRotation_, lastRotation_;
 };

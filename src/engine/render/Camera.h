@@ -3,6 +3,7 @@
 // object's forward axis. Camera::main() is the game's active camera (the
 // chase camera on a track, the orbit camera in the garage).
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vec.h"
 
@@ -25,6 +26,12 @@ public:
     float depth = 0;          // draw order among cameras: higher draws later (on top)
     Color backgroundColor = Color(0.19f, 0.3f, 0.47f, 1);
     int cullingMask = ~0;     // bit per layer drawn
+    // The object game code keeps this camera on (a chase camera's car).
+    // Between physics steps the camera is drawn moved with that object's
+    // drawn pose (DrawPose.h), and turned with it too if followsRotation
+    // (an eye fixed in the car); otherwise it keeps its own heading.
+    Ref<GameObject> follows;
+    bool followsRotation = false;
 
     // The first enabled camera on an active object of the current engine, in
     // creation order; nullptr when there is none.

@@ -5,6 +5,8 @@
 // meshes' version() to re-upload only what changed.
 #include <vector>
 
+#include "engine/render/DrawPose.h"
+
 namespace eng {
 
 class Camera;
@@ -19,6 +21,20 @@ struct RenderFrame {
     std::vector<ParticleSystem*> particles;   // with live particles
     std::vector<Light*> lights;
     float interpolation = 0;                  // 0..1 between physics steps
+    // Where things are drawn between physics steps (DrawPose.h): per renderer
+    // and per camera, an index into `shifts`, or -1 to draw it where its
+    // transform is.
+    std::vector<DrawShift> shifts;
+    std::vector<int> rendererShift;           // parallel to renderers
+    std::vector<int> cameraShift;             // parallel to cameras
+
+    const DrawShift* shiftOfRenderer(size_t i) const { return at(rendererShift, i); }
+    const DrawShift* shiftOfCamera(size_t i) const { return at(cameraShift, i); }
+
+private:
+    const DrawShift* at(const std::vector<int>& index, size_t i) const {
+        return i < index.size() && index[i] >= 0 ? &shifts[static_cast<size_t>(index[i])] : nullptr;
+    }
 };
 
 class RenderBackend {
