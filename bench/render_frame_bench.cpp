@@ -4,7 +4,8 @@
 // 1280 x 720. Each iteration is one whole frame: input, physics, game,
 // drawing and the buffer swap, timed wall-clock.
 //
-// Run it under Xvfb with Mesa's software renderer (bench/frame_time.sh does).
+// scripts/bench runs it under Xvfb with Mesa's software renderer when there
+// is no display; by hand: xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/render_frame_bench
 // Read median_ms and p99_ms. Target: median under 16 ms.
 // DRIFT_BENCH_SHOT=file.png writes the last frame.
 #include <benchmark/benchmark.h>

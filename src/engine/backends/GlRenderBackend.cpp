@@ -1,7 +1,7 @@
 #include "engine/backends/GlRenderBackend.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <string>
 
 #include "engine/backends/GlCommon.h"
 #include "engine/backends/GlScene.h"
@@ -9,6 +9,7 @@
 #include "engine/backends/GlText.h"
 #include "engine/backends/GlUi.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Quality.h"
@@ -21,7 +22,20 @@ struct GlRenderBackend::Impl {
     gl::GlUi ui;
     int width = 1280, height = 720;
     long frameIndex = 0;
+    bool softwareRasteriser = false;  // no multisampling on a CPU rasteriser
 };
+
+namespace {
+// Mesa's CPU rasterisers. Four-sample anti-aliasing there costs about a
+// third of a 1280 x 720 frame, more than a player gains from smoother edges.
+bool softwareRasteriser() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!name) return false;
+    const std::string n(name);
+    return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+           n.find("swrast") != std::string::npos;
+}
+}  // namespace
 
 GlRenderBackend::GlRenderBackend() : impl_(std::make_unique<Impl>()) {}
 GlRenderBackend::~GlRenderBackend() = default;
@@ -34,6 +48,8 @@ std::unique_ptr<GlRenderBackend> GlRenderBackend::create(std::string& error) {
     std::unique_ptr<GlRenderBackend> r(new GlRenderBackend());
     if (!r->impl_->scene.init(error) || !r->impl_->text.init(error) || !r->impl_->ui.init(r->impl_->text, error))
         return nullptr;
+    r->impl_->softwareRasteriser = softwareRasteriser();
+    if (r->impl_->softwareRasteriser) log::info("software rasteriser: anti-aliasing off");
     GLint viewport[4] = {0, 0, 1280, 720};
     glGetIntegerv(GL_VIEWPORT, viewport);
     r->setViewport(viewport[2], viewport[3]);
@@ -50,7 +66,6 @@ const std::string& GlRenderBackend::fontFile() const { return impl_->text.fontFi
 bool GlRenderBackend::hasChineseFont() const { return impl_->text.hasChineseFont(); }
 
 namespace {
-bool dbg(const char* n) { const char* v = std::getenv(n); return v && *v == '1'; }  // TEMP-PROFILE
 
 // The scene's sun: its first directional light, else a late-morning sun.
 gl::SkyParams sunOf(const RenderFrame& frame) {
@@ -80,8 +95,12 @@ void GlRenderBackend::draw(Engine& engine, const RenderFrame& frame) {
         gl::EyeView eye;
         eye.setFrom(*camera, aspect, frame.shiftOfCamera(ci));
         // One shadow map a frame, around the first camera (the player's).
-        if (first && !dbg("NO_SHADOW")) s.scene.renderShadows(eye, sky);
-        if (dbg("NO_MSAA")) glDisable(GL_MULTISAMPLE);
+        if (first) s.scene.renderShadows(eye, sky);
+        // Anti-aliasing is the High level's, and only on a GPU.
+        if (Quality::level() == 0 && !s.softwareRasteriser)
+            glEnable(GL_MULTISAMPLE);
+        else
+            glDisable(GL_MULTISAMPLE);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, s.width, s.height);
         glDepthMask(GL_TRUE);
@@ -92,7 +111,7 @@ void GlRenderBackend::draw(Engine& engine, const RenderFrame& frame) {
         } else {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        if (!dbg("NO_WORLD")) s.scene.renderWorld(frame, eye, sky, sceneStats);
+        s.scene.renderWorld(frame, eye, sky, sceneStats);
         first = false;
         ++stats_.cameras;
     }
@@ -103,7 +122,7 @@ void GlRenderBackend::draw(Engine& engine, const RenderFrame& frame) {
         glClearColor(0.05f, 0.05f, 0.06f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    if (!dbg("NO_UI")) s.ui.draw(engine, s.width, s.height);
+    s.ui.draw(engine, s.width, s.height);
     s.scene.endFrame(s.frameIndex);
 
     stats_.drawCalls = sceneStats.drawCalls;
