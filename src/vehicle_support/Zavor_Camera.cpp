@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Time.h"
+#include "engine/input/InputSystem.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Quat.h"
 #include "engine/physics/Collision.h"
@@ -53,6 +54,7 @@ void Zavor_Camera::Collision(const eng::Collision& collision) {
 void Zavor_Camera::onLateFrame() {
     eng::GameObject* car = playerCar.get();
     if (!car) return;
+    if (!changeCameraKey.empty() && eng::InputSystem::of(gameObject().engine()).keyDown(changeCameraKey)) ChangeCamera();
     const float dt = eng::Time::deltaTime();
     if (car != followed_) {  // a new car: start behind it instead of swinging round from the old one
         followed_ = car;

@@ -24,6 +24,9 @@ public:
     float TPSRotationDamping = 5;  // 1/s, heading follow rate
     float TPSMinimumFOV = 55, TPSMaximumFOV = 70;  // degrees, widening with speed
     float shakeDuration = 0.35f;  // s
+    // Key (engine input name) that changes the view like the on-screen
+    // camera button; a gamepad's Y button sends it too.
+    std::string changeCameraKey = "c";
 
     void onLateFrame() override;
     void ChangeCamera();

@@ -384,6 +384,12 @@ TEST_F(TouchControls, ChangeCameraSwitchesTheChaseCameraMode) {
     ASSERT_EQ(camera.cameraMode, Zavor_Camera::CameraMode::TPS);
     ASSERT_TRUE(ui->click(centre(*engine.find("Change Camera"))));
     EXPECT_EQ(camera.cameraMode, Zavor_Camera::CameraMode::FPS);
+
+    // The keyboard's (and a gamepad's Y button's) camera key does the same, once a press.
+    camera.SetPlayerCar(&engine.createObject("Car"));
+    input->pressKey("c");
+    engine.runFrames(3, 0.02f);
+    EXPECT_EQ(camera.cameraMode, Zavor_Camera::CameraMode::WHEEL);
 }
 
 TEST_F(TouchControls, ACarEnabledOnTheTrackIsPickedUpThroughTheRaceHooks) {

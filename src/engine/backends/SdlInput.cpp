@@ -189,7 +189,7 @@ void SdlInputSource::pollControllers(RawInput& state) {
             {SDL_CONTROLLER_BUTTON_A, "space"},          {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "left shift"},
             {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "left ctrl"}, {SDL_CONTROLLER_BUTTON_Y, "c"},
             {SDL_CONTROLLER_BUTTON_X, "i"},              {SDL_CONTROLLER_BUTTON_B, "l"},
-            {SDL_CONTROLLER_BUTTON_START, "escape"},
+            {SDL_CONTROLLER_BUTTON_RIGHTSTICK, "f"},
         };
         for (const Map& m : kButtons)
             if (SDL_GameControllerGetButton(c, m.button)) state.keysHeld.insert(m.key);

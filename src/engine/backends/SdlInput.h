@@ -3,7 +3,8 @@
 // names as the keyboard: left stick -> "Horizontal", right trigger minus left
 // trigger -> "Vertical", A -> "space" (handbrake), right shoulder -> "left
 // shift" (gear up), left shoulder -> "left ctrl" (gear down), Y -> "c"
-// (camera), X -> "i" (engine), B -> "l" (lights), Start -> "escape".
+// (camera), X -> "i" (engine), B -> "l" (lights), right stick click -> "f"
+// (nitrous).
 #include <SDL.h>
 
 #include <map>
