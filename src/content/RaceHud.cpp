@@ -128,8 +128,8 @@ void buildDashboard(eng::Engine& engine) {
     eng::Text& rpm = label(engine, "RPM", dashboard, topRight(160, 250, 180, 40), 24);
     eng::Text& kmh = label(engine, "Speed", dashboard, topRight(160, 290, 180, 60), 44);
     eng::Text& gear = label(engine, "Gear", dashboard, topRight(370, 150, 80, 80), 56);
-    eng::Text& drift = label(engine, "Drift Points", dashboard, {{0.5f, 1}, {0, -50}, {600, 60}}, 44);
-    eng::Text& combo = label(engine, "Combo", dashboard, {{0.5f, 1}, {0, -110}, {600, 50}}, 36);
+    eng::Text& drift = label(engine, "Drift Points", dashboard, {{0.5f, 1}, {0, -165}, {600, 60}}, 44);
+    eng::Text& combo = label(engine, "Combo", dashboard, {{0.5f, 1}, {0, -220}, {600, 50}}, 36);
     eng::Text& total = label(engine, "Total", dashboard, topLeft(20, 20, 400, 50), 32);
     total.alignment = eng::TextAlignment::MiddleLeft;
 
