@@ -42,6 +42,28 @@ struct ObjectRef {
     bool movable = false;               // a kinematic body, or a trigger riding on a body
     bool dynamic = false;               // moved by forces and contacts
     std::uint32_t serial = 0;           // creation order: stable ordering of pairs
+    // Static objects: Bullet's update revision of the object when the
+    // dispatcher last looked, and the step in which it saw it change.
+    int seenRevision = -1;
+    long changedStep = -1;
+};
+
+// Bullet counts a bare static collision object (ground, wall, trigger) as
+// awake, so its own test "both sides asleep" never skips a sleeping body
+// resting on it: every parked cone was collided with the ground every step,
+// over a quarter of a one-car step. Neither side of such a pair moves, so its
+// manifold (contacts, begun / left state) stays as the last test left it,
+// as Bullet does for static rigid bodies, which it marks asleep. A static
+// object that was moved or reshaped is tested against sleepers for the rest
+// of that step, so a wall or trigger put onto a parked body still meets it.
+class WorldDispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    const long* stepCount = nullptr;  // the world's steps so far
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+
+private:
+    bool settledAgainst(const btCollisionObject* staticSide, const btCollisionObject* other) const;
 };
 
 enum class Placement { None, BodyChild, Static, Trigger };
@@ -148,7 +170,7 @@ struct WorldImpl {
     WorldImpl();
     ~WorldImpl();
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    WorldDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};

@@ -53,7 +53,25 @@ bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphasePro
     return true;
 }
 
+bool WorldDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+    if (settledAgainst(a, b) || settledAgainst(b, a)) return false;
+    return btCollisionDispatcher::needsCollision(a, b);
+}
+
+bool WorldDispatcher::settledAgainst(const btCollisionObject* staticSide, const btCollisionObject* other) const {
+    if (!staticSide->isStaticObject() || other->isActive()) return false;
+    auto* ref = static_cast<ObjectRef*>(staticSide->getUserPointer());
+    if (!ref || !stepCount) return false;
+    const int revision = staticSide->getUpdateRevisionInternal();
+    if (revision != ref->seenRevision) {
+        ref->seenRevision = revision;
+        ref->changedStep = *stepCount;
+    }
+    return ref->changedStep != *stepCount;
+}
+
 WorldImpl::WorldImpl() {
+    dispatcher.stepCount = &stepCount;
     gContactAddedCallback = contactAdded;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Static colliders get their boxes refreshed when they move (sync), so

@@ -162,6 +162,48 @@ TEST(Collisions, TriggerEntersAndLeavesOnceForABodyWithManyColliders) {
     EXPECT_TRUE(carListener.collisions.empty()) << "a trigger is no collision";
 }
 
+// A body asleep on the ground is not collided with it again (neither moves),
+// yet it keeps that contact, still meets a trigger moved onto it, and wakes
+// when something hits it.
+TEST(Collisions, SleepingBodyKeepsItsGroundContactAndMeetsWhatComesToIt) {
+    Engine e;
+    makeGround(e, 100, 10);
+    GameObject& cone = e.createObject("Cone");
+    cone.transform().setPosition({0, 0.01f, 0});
+    auto& body = cone.addComponent<RigidBody>();
+    body.mass = 4;
+    auto& coneBox = cone.addComponent<BoxCollider>();
+    coneBox.center = {0, 0.35f, 0};
+    coneBox.size = {0.4f, 0.7f, 0.4f};
+    auto& coneListener = cone.addComponent<Listener>();
+    GameObject& gate = e.createObject("Gate");
+    gate.transform().setPosition({30, 1, 0});
+    auto& gateBox = gate.addComponent<BoxCollider>();
+    gateBox.isTrigger = true;
+    gateBox.size = {3, 3, 3};
+    e.runFor(4.0f);
+    ASSERT_TRUE(body.isSleeping());
+    ASSERT_EQ(coneListener.collisions.size(), 1u) << "landed on the ground once";
+
+    gate.transform().setPosition({0, 1, 0});
+    e.runFor(1.0f);
+    EXPECT_EQ(coneListener.entered.size(), 1u) << "a trigger moved onto a sleeper is entered";
+    EXPECT_TRUE(coneListener.left.empty()) << "and stays entered while both rest";
+    gate.transform().setPosition({30, 1, 0});
+    e.runFor(0.2f);
+    EXPECT_EQ(coneListener.left.size(), 1u);
+    EXPECT_TRUE(body.isSleeping()) << "static triggers do not wake it";
+    EXPECT_EQ(coneListener.collisions.size(), 1u) << "the ground contact never ended";
+
+    Car car = makeCar(e, {0, kRideHeight, -15});
+    e.runFor(0.3f);
+    car.body->setVelocity({0, 0, 12});
+    e.runFor(2.0f);
+    EXPECT_GT(length(cone.transform().position() - Vec3{0, 0, 0}), 1.0f) << "the car shoved it";
+    ASSERT_GE(coneListener.collisions.size(), 2u);
+    EXPECT_EQ(coneListener.collisions[1].rigidbody, car.body);
+}
+
 TEST(Collisions, BoxSlidesOverMeshSeamsWithoutBumping) {
     Engine e;
     auto ice = std::make_shared<SurfaceMaterial>(SurfaceMaterial{"ice", 0.0f, 0.0f, 0.0f});
