@@ -1,7 +1,7 @@
 // Frame time of the test pad in a real window with the OpenGL renderer:
 // the garage start-up, then "TestPad" with the current car driven in circles
 // with handbrake flicks (skid marks, smoke, the dashboard updating), at
-// 1280 x 720. Each iteration is one whole frame: input, physics, game,
+// 1280 x 720, at each quality level. Each iteration is one whole frame: input, physics, game,
 // drawing and the buffer swap, timed wall-clock.
 //
 // scripts/bench runs it under Xvfb with Mesa's software renderer when there
@@ -30,6 +30,7 @@
 #include "engine/host/JavaHost.h"
 #include "engine/host/StandInHost.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/render/Quality.h"
 #include "engine/render/RenderSystem.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +95,7 @@ void BM_TestPadFrame(benchmark::State& state) {
         engine.loadSceneNow("Garage_scene");
         engine.runFrame(0);
         engine.loadScene("TestPad");
+        eng::Quality::setLevel(static_cast<int>(state.range(2)), true);
         long frame = 0;
         auto oneFrame = [&] {
             window->pumpEvents();
@@ -130,8 +132,16 @@ void BM_TestPadFrame(benchmark::State& state) {
     eng::PrefStore::setCurrent(nullptr);
     fs::remove_all(folder);
 }
-// 1200 frames: 20 s of play at 60 frames a second.
-BENCHMARK(BM_TestPadFrame)->Args({1280, 720})->Iterations(1200)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 1200 frames: 20 s of play at 60 frames a second, at each quality level
+// (0 High, the default; 1 Medium; 2 Low).
+BENCHMARK(BM_TestPadFrame)
+    ->ArgNames({"w", "h", "quality"})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 2})
+    ->Iterations(1200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,7 +27,7 @@ struct GlRenderBackend::Impl {
 
 namespace {
 // Mesa's CPU rasterisers. Four-sample anti-aliasing there costs about a
-// third of a 1280 x 720 frame, more than a player gains from smoother edges.
+// quarter of a 1280 x 720 frame, more than a player gains from smoother edges.
 bool softwareRasteriser() {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (!name) return false;
@@ -46,10 +46,14 @@ std::unique_ptr<GlRenderBackend> GlRenderBackend::create(std::string& error) {
         return nullptr;
     }
     std::unique_ptr<GlRenderBackend> r(new GlRenderBackend());
-    if (!r->impl_->scene.init(error) || !r->impl_->text.init(error) || !r->impl_->ui.init(r->impl_->text, error))
-        return nullptr;
     r->impl_->softwareRasteriser = softwareRasteriser();
-    if (r->impl_->softwareRasteriser) log::info("software rasteriser: anti-aliasing off");
+    if (r->impl_->softwareRasteriser) log::info("software rasteriser: anti-aliasing off, 1024-texel shadow map");
+    // On a CPU rasteriser the shadow map's clear and fill cost in proportion
+    // to its area; 1024 texels over 80 m (8 cm each) still give a crisp car
+    // shadow with the four-tap filter.
+    const int shadowMap = r->impl_->softwareRasteriser ? 1024 : 2048;
+    if (!r->impl_->scene.init(error, shadowMap) || !r->impl_->text.init(error) || !r->impl_->ui.init(r->impl_->text, error))
+        return nullptr;
     GLint viewport[4] = {0, 0, 1280, 720};
     glGetIntegerv(GL_VIEWPORT, viewport);
     r->setViewport(viewport[2], viewport[3]);

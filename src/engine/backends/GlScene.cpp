@@ -64,7 +64,8 @@ GlScene::~GlScene() {
     if (particleVao_) glDeleteVertexArrays(1, &particleVao_);
 }
 
-bool GlScene::init(std::string& error) {
+bool GlScene::init(std::string& error, int shadowMapSize) {
+    shadowSize_ = std::clamp(shadowMapSize, 256, 8192);
     for (int f = 0; f < kFinishCount; ++f)
         for (int sh = 0; sh < kShadowFilterCount; ++sh) {
             ScenePass& pass = scenePrograms_[f][sh];

@@ -64,7 +64,8 @@ public:
     GlScene(const GlScene&) = delete;
     GlScene& operator=(const GlScene&) = delete;
 
-    bool init(std::string& error);
+    // `shadowMapSize`: texels along each side of the sun's shadow map.
+    bool init(std::string& error, int shadowMapSize = 2048);
     // Quality level as Quality::level() numbers it: 0 High, 1 Medium, 2 Low.
     void setQuality(int level);
     // Uploads what changed and sorts the frame's meshes; once per frame.
