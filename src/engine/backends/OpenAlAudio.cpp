@@ -50,6 +50,7 @@ struct OpenAlAudioBackend::Impl {
     struct Voice {
         ALuint source = 0;
         ALuint filter = 0;
+        bool highPassed = false;  // the filter is on the source's direct path
         const AudioClip* clip = nullptr;
         bool seen = false;
     };
@@ -107,6 +108,7 @@ struct OpenAlAudioBackend::Impl {
             } else {
                 alSourcei(v.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
             }
+            v.highPassed = in.highPass && alGetError() == AL_NO_ERROR;
         }
         ALint state = 0;
         alGetSourcei(v.source, AL_SOURCE_STATE, &state);
@@ -163,6 +165,28 @@ OpenAlAudioBackend::~OpenAlAudioBackend() {
 }
 
 bool OpenAlAudioBackend::hasHighPass() const { return impl_->efx; }
+
+int OpenAlAudioBackend::voiceCount() const { return static_cast<int>(impl_->voices.size()); }
+
+bool OpenAlAudioBackend::readBack(const AudioSource* source, VoiceReadback& out) const {
+    const auto it = impl_->voices.find(Impl::VoiceKey{source, false, nullptr});
+    if (it == impl_->voices.end()) return false;
+    const ALuint id = it->second.source;
+    alGetSourcef(id, AL_GAIN, &out.gain);
+    alGetSourcef(id, AL_PITCH, &out.pitch);
+    alGetSourcef(id, AL_SEC_OFFSET, &out.offsetSeconds);
+    ALint v = 0;
+    alGetSourcei(id, AL_LOOPING, &v);
+    out.looping = v == AL_TRUE;
+    alGetSourcei(id, AL_SOURCE_STATE, &v);
+    out.playing = v == AL_PLAYING;
+    // OpenAL cannot be asked for a source's filter; the voice remembers it.
+    out.highPassed = it->second.highPassed;
+    float p[3] = {0, 0, 0};
+    alGetSourcefv(id, AL_POSITION, p);
+    out.position = {p[0], p[1], -p[2]};
+    return true;
+}
 
 void OpenAlAudioBackend::submit(const AudioFrame& frame) {
     Impl& i = *impl_;

@@ -18,6 +18,18 @@ public:
     void submit(const AudioFrame& frame) override;
     bool hasHighPass() const;
 
+    // What the device was last told for one emitter's voice (its one-shots
+    // excluded), read back from OpenAL: for diagnostics and the backend's
+    // own tests.
+    struct VoiceReadback {
+        float gain = 0, pitch = 0;
+        float offsetSeconds = 0;  // play position in the clip
+        bool looping = false, playing = false, highPassed = false;
+        Vec3 position;            // our frame (z forward), as submitted
+    };
+    bool readBack(const AudioSource* source, VoiceReadback& out) const;
+    int voiceCount() const;
+
 private:
     OpenAlAudioBackend() = default;
     struct Impl;

@@ -1,0 +1,89 @@
+// The OpenAL backend on OpenAL Soft's "null" output device (no speakers
+// needed): voices become sources with the service's gain, pitch, loop,
+// position and play position, the high-pass filter goes on and off, and a
+// voice that stops playing in the service is released.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/backends/OpenAlAudio.h"
+
+using namespace eng;
+
+namespace {
+
+class OpenAlNullDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        backend = OpenAlAudioBackend::open();
+        ASSERT_NE(backend, nullptr) << "OpenAL Soft's null device did not open: is libopenal1 installed?";
+    }
+    void TearDown() override { unsetenv("ALSOFT_DRIVERS"); }
+
+    static AudioVoice engineLoop(const AudioSource* id, const std::shared_ptr<AudioClip>& clip) {
+        AudioVoice v;
+        v.source = id;
+        v.clip = clip;
+        v.gain = 0.4f;
+        v.pitch = 1.5f;
+        v.loop = true;
+        v.position = 0.3f;
+        v.worldPosition = {3, 1, 4};
+        v.highPass = true;
+        v.highPassCutoff = 1000;
+        return v;
+    }
+
+    std::unique_ptr<OpenAlAudioBackend> backend;
+    // Only the address identifies an emitter to the backend.
+    const AudioSource* emitter = reinterpret_cast<const AudioSource*>(&clipA);
+    std::shared_ptr<AudioClip> clipA = AudioClip::tone("a", 1.0f, 220);
+    std::shared_ptr<AudioClip> clipB = AudioClip::tone("b", 1.0f, 440);
+};
+
+TEST_F(OpenAlNullDevice, VoiceCarriesTheServiceSettingsAndIsReleasedWhenItStops) {
+    AudioFrame frame;
+    frame.voices.push_back(engineLoop(emitter, clipA));
+    backend->submit(frame);
+    ASSERT_EQ(backend->voiceCount(), 1);
+    OpenAlAudioBackend::VoiceReadback r;
+    ASSERT_TRUE(backend->readBack(emitter, r));
+    EXPECT_FLOAT_EQ(r.gain, 0.4f);
+    EXPECT_FLOAT_EQ(r.pitch, 1.5f);
+    EXPECT_TRUE(r.looping);
+    EXPECT_TRUE(r.playing);
+    EXPECT_NEAR(r.offsetSeconds, 0.3f, 0.05f) << "starts where the service's play position is";
+    EXPECT_EQ(r.position, Vec3(3, 1, 4)) << "our z-forward frame survives OpenAL's right-handed one";
+    EXPECT_EQ(r.highPassed, backend->hasHighPass());
+
+    frame.voices[0].highPass = false;
+    frame.voices[0].gain = 2.0f;  // the device never gets more than full gain
+    frame.voices[0].clip = clipB;
+    backend->submit(frame);
+    ASSERT_TRUE(backend->readBack(emitter, r));
+    EXPECT_FALSE(r.highPassed);
+    EXPECT_FLOAT_EQ(r.gain, 1.0f);
+    EXPECT_TRUE(r.playing) << "a new clip on the same emitter plays on";
+
+    frame.voices.clear();
+    backend->submit(frame);
+    EXPECT_EQ(backend->voiceCount(), 0);
+    EXPECT_FALSE(backend->readBack(emitter, r));
+}
+
+TEST_F(OpenAlNullDevice, OneShotsPlayBesideTheirEmittersLoop) {
+    AudioFrame frame;
+    frame.voices.push_back(engineLoop(emitter, clipA));
+    AudioVoice crash = engineLoop(emitter, clipB);
+    crash.oneShot = true;
+    crash.loop = false;
+    frame.voices.push_back(crash);
+    backend->submit(frame);
+    EXPECT_EQ(backend->voiceCount(), 2);
+    frame.voices.pop_back();  // the one-shot finished
+    backend->submit(frame);
+    EXPECT_EQ(backend->voiceCount(), 1);
+}
+
+}  // namespace
