@@ -95,4 +95,16 @@ bool AudioSource::advance(double gameSeconds) {
     return destroyWhenFinished && finished_ && !playing_ && oneShots_.empty();
 }
 
+const HighPassFilter* AudioSource::highPassFilter() const {
+    if (filtersGeneration_ != HighPassFilter::generation()) {
+        filtersGeneration_ = HighPassFilter::generation();
+        filters_.clear();
+        for (const auto& c : gameObject().components())
+            if (const auto* f = dynamic_cast<const HighPassFilter*>(c.get())) filters_.push_back(f);
+    }
+    for (const HighPassFilter* f : filters_)
+        if (!f->destroyed()) return f;
+    return nullptr;
+}
+
 }  // namespace eng

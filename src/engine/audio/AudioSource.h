@@ -5,6 +5,7 @@
 // Play position advances with game time scaled by pitch (AudioSystem, frame
 // end), so a paused race (time scale near 0) holds every sound where it is and
 // a clip at pitch 0.5 lasts twice as long.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace eng {
 
 class AudioSystem;
+class HighPassFilter;
 
 class AudioSource : public Component {
 public:
@@ -72,6 +74,10 @@ private:
     };
     // Advances by `gameSeconds`; returns true when a one-shot emitter is done.
     bool advance(double gameSeconds);
+    // getComponent<HighPassFilter>() without walking the object's components
+    // every frame: the filters on the object are listed again only after a
+    // filter was made or freed somewhere; marked-destroyed ones are skipped here.
+    const HighPassFilter* highPassFilter() const;
 
     std::shared_ptr<AudioClip> clip_;
     float volume_ = 1;
@@ -82,21 +88,38 @@ private:
     double position_ = 0;     // s of clip time
     int playCount_ = 0;
     std::vector<OneShot> oneShots_;
+    mutable std::vector<const HighPassFilter*> filters_;  // every filter on the object, in component order
+    mutable std::uint64_t filtersGeneration_ = ~std::uint64_t{0};
 };
 
 // Cuts frequencies below the cutoff of the emitter on the same object.
 class HighPassFilter : public Component {
 public:
+    HighPassFilter() { ++generation_; }
+    ~HighPassFilter() override { ++generation_; }
     std::string typeName() const override { return "HighPassFilter"; }
     float cutoffFrequency = 5000;  // Hz, 10..22000
     float resonanceQ = 1;          // 1..10: sharpness of the knee
+    // Changes whenever a filter is made or freed (in any engine), so the
+    // sound frame can keep its lookups until then.
+    static std::uint64_t generation() { return generation_; }
+
+private:
+    static inline std::uint64_t generation_ = 0;  // main thread only, like the engine
 };
 
 // The ears of the scene: sits on the active camera. The first enabled one in
 // the scene is used; without one the main camera's position serves.
 class AudioListener : public Component {
 public:
+    AudioListener() { ++generation_; }
+    ~AudioListener() override { ++generation_; }
     std::string typeName() const override { return "AudioListener"; }
+    // As HighPassFilter::generation.
+    static std::uint64_t generation() { return generation_; }
+
+private:
+    static inline std::uint64_t generation_ = 0;
 };
 
 }  // namespace eng

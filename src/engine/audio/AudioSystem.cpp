@@ -39,8 +39,17 @@ std::vector<AudioSource*> AudioSystem::sources() const {
 AudioListener* AudioSystem::listener() const {
     Engine* engine = engine_ ? engine_ : (Engine::hasCurrent() ? &Engine::current() : nullptr);
     if (!engine) return nullptr;
-    for (AudioListener* l : engine->findObjectsOfType<AudioListener>())
+    if (listenersGeneration_ != AudioListener::generation() || listenersEngine_ != engine) {
+        listenersGeneration_ = AudioListener::generation();
+        listenersEngine_ = engine;
+        listeners_ = engine->findObjectsOfType<AudioListener>(true);
+    }
+    // The same tests findObjectsOfType makes, on the list made earlier.
+    for (AudioListener* l : listeners_) {
+        const GameObject& o = l->gameObject();
+        if (o.destroyed() || !o.activeInHierarchy() || l->destroyed()) continue;
         if (l->isActiveAndEnabled()) return l;
+    }
     return nullptr;
 }
 
@@ -79,11 +88,16 @@ void AudioSystem::onFrameEnd(Engine& engine) {
         if (!s || !s->isActiveAndEnabled()) continue;
         if (s->advance(dt)) engine.destroy(s->gameObject());
     }
-    backend_->submit(buildFrame());
+    buildFrame();
+    backend_->submit(frame_);
+    frame_.voices.clear();  // the clips are not held past the frame
 }
 
-AudioFrame AudioSystem::buildFrame() const {
-    AudioFrame f;
+void AudioSystem::buildFrame() {
+    std::vector<AudioVoice> voices = std::move(frame_.voices);
+    frame_ = AudioFrame{};
+    frame_.voices = std::move(voices);
+    AudioFrame& f = frame_;
     f.masterVolume = clamp01(Audio::masterVolume());
     const Transform* e = ears();
     if (e) {
@@ -103,7 +117,7 @@ AudioFrame AudioSystem::buildFrame() const {
         v.spatialBlend = s->spatialBlend;
         v.minDistance = s->minDistance;
         v.maxDistance = s->maxDistance;
-        if (const HighPassFilter* h = s->getComponent<HighPassFilter>(); h && h->isActiveAndEnabled()) {
+        if (const HighPassFilter* h = s->highPassFilter(); h && h->isActiveAndEnabled()) {
             v.highPass = true;
             v.highPassCutoff = h->cutoffFrequency;
             v.highPassQ = h->resonanceQ;
@@ -123,7 +137,6 @@ AudioFrame AudioSystem::buildFrame() const {
             f.voices.push_back(one);
         }
     }
-    return f;
 }
 
 }  // namespace eng

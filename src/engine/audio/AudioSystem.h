@@ -2,6 +2,7 @@
 // The sound service (order 200): advances every playing emitter with game
 // time at its pitch, removes finished one-shot emitters, and hands the
 // voices to the backend.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,13 +45,21 @@ public:
     void registerSource(AudioSource& source);
 
 private:
-    AudioFrame buildFrame() const;
+    // Fills frame_ afresh; its voice list keeps its storage from frame to frame.
+    void buildFrame();
     // gainAtListener with the ears already found: a frame looks them up once,
     // not once per emitter (the lookup walks every component of the scene).
     float gainAt(const AudioSource& source, const Transform* ears) const;
     std::vector<Ref<AudioSource>> sources_;
+    // Every AudioListener of the engine in scene order (objects as created,
+    // components as attached), listed again only after a listener was made or
+    // freed; activity and destruction marks are checked at each use.
+    mutable std::vector<AudioListener*> listeners_;
+    mutable std::uint64_t listenersGeneration_ = ~std::uint64_t{0};
+    mutable const Engine* listenersEngine_ = nullptr;
     std::unique_ptr<AudioBackend> backend_;
     Engine* engine_ = nullptr;
+    AudioFrame frame_;
 };
 
 }  // namespace eng

@@ -136,6 +136,53 @@ TEST_F(AudioFixture, BackendHearsGainPitchFilterAndListener) {
     EXPECT_EQ(AudioSystem::of(engine).gainAtListener(s), 0.0f) << "the pause mutes everything";
 }
 
+// The ears and the filter are looked up once and kept between frames; every
+// change of who is first in the scene must still reach the next frame.
+TEST_F(AudioFixture, EarsAndFilterFollowListenersAndFiltersComingAndGoing) {
+    AudioSource& s = emitter("Engine Sound AudioSource", AudioClip::tone("engine", 5, 220), true, false);
+    GameObject& first = engine.createObject("First Ears");
+    first.transform().setPosition({0, 0, -1});
+    GameObject& second = engine.createObject("Second Ears");
+    second.transform().setPosition({0, 0, -2});
+    auto& secondEars = second.addComponent<AudioListener>();
+    const NullAudioBackend& backend = *AudioSystem::of(engine).nullBackend();
+    const auto heardAt = [&] {
+        engine.runFrame(kStep);
+        return backend.lastFrame().listenerPosition.z;
+    };
+    const auto filtered = [&] {
+        engine.runFrame(kStep);
+        return backend.lastFrame().voices.at(0).highPass;
+    };
+    EXPECT_EQ(heardAt(), -2.0f);
+    auto& firstEars = first.addComponent<AudioListener>();
+    EXPECT_EQ(heardAt(), -1.0f) << "the earlier object's listener comes first";
+    firstEars.setEnabled(false);
+    EXPECT_EQ(heardAt(), -2.0f);
+    firstEars.setEnabled(true);
+    second.setActive(false);
+    EXPECT_EQ(heardAt(), -1.0f);
+    engine.destroy(first);
+    EXPECT_EQ(heardAt(), 0.0f) << "destroyed at once for lookups; no other ears: the origin";
+    EXPECT_EQ(heardAt(), 0.0f) << "and once it is freed";
+    second.setActive(true);
+    EXPECT_EQ(heardAt(), -2.0f);
+    engine.destroy(secondEars);
+    EXPECT_EQ(heardAt(), 0.0f);
+
+    EXPECT_FALSE(filtered());
+    auto& hp = s.gameObject().addComponent<HighPassFilter>();
+    EXPECT_TRUE(filtered());
+    hp.setEnabled(false);
+    EXPECT_FALSE(filtered());
+    auto& spare = s.gameObject().addComponent<HighPassFilter>();
+    spare.cutoffFrequency = 300;
+    EXPECT_FALSE(filtered()) << "the first filter on the object decides, enabled or not";
+    engine.destroy(hp);
+    EXPECT_TRUE(filtered());
+    EXPECT_EQ(backend.lastFrame().voices.at(0).highPassCutoff, 300.0f) << "the second one took over";
+}
+
 TEST_F(AudioFixture, WithoutAListenerTheMainCameraHearsAndFarSoundsHoldTheirMaxDistanceLevel) {
     AudioSource& s = emitter("Crash Sound AudioSource", oneSecond, false, false);
     s.minDistance = 1;
