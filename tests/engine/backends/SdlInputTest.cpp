@@ -1,0 +1,152 @@
+// SDL events into the engine's input state: named keys and the smoothed
+// keyboard axes, the mouse as pointer, scroll axis and (for --touch) a
+// finger, and a hot-plugged gamepad (an SDL virtual controller) driving the
+// car through the keyboard's names. Needs no display.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "engine/backends/SdlInput.h"
+#include "engine/core/Engine.h"
+#include "engine/input/InputSystem.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+class SdlInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    }
+    void TearDown() override { SDL_Quit(); }
+
+    SdlInputSource& install(Engine& e, bool mouseAsTouch) {
+        auto& s = InputSystem::of(e).emplaceSource<SdlInputSource>(mouseAsTouch);
+        s.setWindowSize(kW, kH);
+        return s;
+    }
+    static void key(SdlInputSource& s, SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = code;
+        s.handle(e, kW, kH);
+    }
+    static void mouseButton(SdlInputSource& s, int x, int y, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        s.handle(e, kW, kH);
+    }
+    static void mouseMove(SdlInputSource& s, int x, int y, int dx, int dy) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.xrel = dx;
+        e.motion.yrel = dy;
+        s.handle(e, kW, kH);
+    }
+    // What SDL queued (device added or removed) goes through the source.
+    static void pump(SdlInputSource& s) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) s.handle(e, kW, kH);
+    }
+};
+
+TEST_F(SdlInput, KeysAndKeyboardAxesFollowTheKeyboard) {
+    Engine e;
+    SdlInputSource& s = install(e, false);
+    InputSystem& in = InputSystem::of(e);
+    key(s, SDL_SCANCODE_D, true);
+    key(s, SDL_SCANCODE_SPACE, true);
+    e.runFrame(0.1f);
+    EXPECT_NEAR(in.axis("Horizontal"), 0.3f, 1e-4f) << "rises at 3 a second";
+    EXPECT_TRUE(in.key("space"));
+    EXPECT_TRUE(in.keyDown("space"));
+    key(s, SDL_SCANCODE_SPACE, false);
+    key(s, SDL_SCANCODE_LSHIFT, true);
+    e.runFrame(0.1f);
+    EXPECT_TRUE(in.keyUp("space"));
+    EXPECT_TRUE(in.keyDown("left shift"));
+    EXPECT_EQ(SdlInputSource::keyName(SDL_SCANCODE_F11), "f11");
+    EXPECT_EQ(SdlInputSource::keyName(SDL_SCANCODE_UP), "up");
+}
+
+TEST_F(SdlInput, MouseIsPointerScrollAndWithTouchAFinger) {
+    Engine e;
+    SdlInputSource& s = install(e, true);
+    InputSystem& in = InputSystem::of(e);
+    mouseButton(s, 100, 200, true);
+    e.runFrame(0.02f);
+    ASSERT_EQ(in.touches().size(), 1u);
+    EXPECT_EQ(in.touches()[0].phase, TouchPhase::Began);
+    EXPECT_EQ(in.touches()[0].position, Vec2(100, kH - 1 - 200)) << "origin bottom-left";
+    EXPECT_TRUE(in.mouseButton(0));
+
+    mouseMove(s, 150, 180, 50, -20);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 2;
+    s.handle(wheel, kW, kH);
+    e.runFrame(0.02f);
+    ASSERT_EQ(in.touches().size(), 1u);
+    EXPECT_EQ(in.touches()[0].phase, TouchPhase::Moved);
+    EXPECT_EQ(in.touches()[0].deltaPosition, Vec2(50, 20));
+    EXPECT_NEAR(in.axis("Mouse X"), 5.0f, 1e-4f);
+    EXPECT_NEAR(in.axis("Mouse Y"), 2.0f, 1e-4f) << "up the screen is +";
+    EXPECT_NEAR(in.axis("Mouse ScrollWheel"), 0.2f, 1e-4f);
+
+    mouseButton(s, 150, 180, false);
+    e.runFrame(0.02f);
+    ASSERT_EQ(in.touches().size(), 1u);
+    EXPECT_EQ(in.touches()[0].phase, TouchPhase::Ended);
+    e.runFrame(0.02f);
+    EXPECT_TRUE(in.touches().empty());
+}
+
+TEST_F(SdlInput, HotPluggedGamepadSteersThrottlesAndPressesTheCarKeys) {
+    Engine e;
+    SdlInputSource& s = install(e, false);
+    InputSystem& in = InputSystem::of(e);
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(device);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    pump(s);
+
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_Y, 1);
+    pump(s);
+    e.runFrame(0.02f);
+    EXPECT_NEAR(in.axis("Horizontal"), -1.0f, 1e-3f) << "full left lock";
+    EXPECT_NEAR(in.axis("Vertical"), 1.0f, 1e-3f) << "right trigger is the throttle";
+    EXPECT_TRUE(in.key("space")) << "A is the handbrake";
+    EXPECT_TRUE(in.keyDown("c")) << "Y changes the camera";
+
+    // A virtual pad's trigger spans the whole raw range: -32768 is released.
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+    pump(s);
+    e.runFrame(0.02f);
+    EXPECT_NEAR(in.axis("Vertical"), -1.0f, 1e-3f) << "left trigger brakes";
+    EXPECT_TRUE(in.keyUp("space"));
+
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(device);
+    pump(s);
+    e.runFrame(0.02f);
+    e.runFrame(0.02f);
+    EXPECT_EQ(in.axisRaw("Vertical"), 0.0f) << "unplugged: the keyboard has the axes again";
+    EXPECT_FALSE(in.key("c"));
+}
+
+}  // namespace
