@@ -96,7 +96,7 @@ int runGame(const Options& o) {
         if (!o.headless) {
             WindowedRun run(o, engine);
             if (!run.ok()) {
-                std::fprintf(stderr, "drift: %s\n  (no display? try: drift --headless)\n", run.error().c_str());
+                std::fprintf(stderr, "drift: %s\n  to run without a window: drift --headless\n", run.error().c_str());
                 code = 1;
             } else {
                 enterFirstScene(o, engine);

@@ -56,6 +56,17 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowSettings& settings, std::
         SDL_Quit();
         return nullptr;
     }
+    // With no X or Wayland display SDL falls back to its offscreen driver: the
+    // game would run in a window nobody sees. Only an explicit
+    // SDL_VIDEODRIVER request gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && std::strcmp(asked, driver) == 0)) {
+        error = "no display (set DISPLAY or WAYLAND_DISPLAY)";
+        SDL_Quit();
+        return nullptr;
+    }
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     w->impl_ = std::make_unique<Impl>();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
