@@ -13,10 +13,12 @@
 //   onDestroyed    once, at the end of the frame the component was destroyed in
 // An exception escaping any hook is caught and logged by the engine; the hook
 // call ends there and everything else runs on.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -85,6 +87,13 @@ public:
 
     const std::shared_ptr<LifeToken>& lifeToken() const { return lifeToken_; }
 
+    // The per-frame hooks a class overrides. The engine walks, for each of
+    // these hooks, only the components whose class overrides it: most
+    // components (meshes, UI parts, colliders) have no per-frame work and
+    // cost nothing per frame.
+    enum FrameHook : std::uint8_t { kPhysicsStepHook = 1, kFrameHook = 2, kLateFrameHook = 4 };
+    template <class T> static constexpr std::uint8_t frameHooksOf();
+
 private:
     friend class GameObject;
     friend class Engine;
@@ -103,11 +112,24 @@ private:
     bool hookEnabled_ = false;  // onEnabled ran without a matching onDisabled
     bool started_ = false;
     bool destroyPending_ = false;
+    std::uint8_t frameHooks_ = kPhysicsStepHook | kFrameHook | kLateFrameHook;  // set by addComponent
     int routineDepth_ = 0;      // >0 while one of our routines is being resumed
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
     std::vector<std::pair<std::string, MessageHandler>> messages_;
     std::shared_ptr<LifeToken> lifeToken_;
 };
+
+// A hook counts as overridden unless &T::hook still names Component's own
+// function; an override the engine cannot name (declared private) counts as
+// overridden too, so it is never skipped.
+template <class T> constexpr std::uint8_t Component::frameHooksOf() {
+    using Plain = void (Component::*)();
+    std::uint8_t hooks = 0;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::onPhysicsStep), Plain>; }) hooks |= kPhysicsStepHook;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::onFrame), Plain>; }) hooks |= kFrameHook;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::onLateFrame), Plain>; }) hooks |= kLateFrameHook;
+    return hooks;
+}
 
 }  // namespace eng
 

@@ -98,6 +98,9 @@ bool Engine::shouldBeEnabled(const Component& c) const {
 
 void Engine::componentAttached(Component& c) {
     components_.push_back(&c);
+    if (c.frameHooks_ & Component::kPhysicsStepHook) physicsStepComponents_.push_back(&c);
+    if (c.frameHooks_ & Component::kFrameHook) frameComponents_.push_back(&c);
+    if (c.frameHooks_ & Component::kLateFrameHook) lateFrameComponents_.push_back(&c);
     if (buildDepth_ > 0 || !c.object_->activeInHierarchy()) return;
     runCreated(c);
     runEnabled(c);
@@ -272,15 +275,62 @@ void Engine::logHookError(Component* component, const char* hook, const char* wh
     log::error(std::string("exception in ") + hook + " of " + where + " on '" + object + "': " + what);
 }
 
-template <class F> void Engine::walkComponents(const char* hook, F&& call) {
+template <class F> void Engine::walkComponents(std::vector<Component*>& list, const char* hook, F&& call) {
     // Index loop over the size at the start: components added by a hook wait
     // for the next frame, and nothing is freed before the end of the frame.
-    const std::size_t n = components_.size();
+    const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = list[i];
         if (!c->isActiveAndEnabled()) continue;
         guarded(c, hook, [&] { call(*c); });
     }
+}
+
+// The physics-step walk also starts components on the way (started comes
+// before a component's first physics-step hook), and that reaches components
+// without an onPhysicsStep of their own. Those only wait to start when
+// pendingStart_ holds something, so the walk takes the short list while it
+// is empty and goes on over every component, from the one just run, once a
+// hook has enabled or added one.
+void Engine::walkPhysicsStep() {
+    const std::size_t n = components_.size();
+    if (!pendingStart_.empty()) {
+        physicsStepFrom(0, n);
+        return;
+    }
+    const std::size_t m = physicsStepComponents_.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        Component* c = physicsStepComponents_[i];
+        if (!c->isActiveAndEnabled()) continue;
+        guarded(c, "onPhysicsStep", [&] {
+            ensureStarted(*c);
+            if (c->isActiveAndEnabled()) c->onPhysicsStep();
+        });
+        if (!pendingStart_.empty()) {
+            const auto at = std::find(components_.begin(), components_.begin() + static_cast<std::ptrdiff_t>(n), c);
+            physicsStepFrom(static_cast<std::size_t>(at - components_.begin()) + 1, n);
+            return;
+        }
+    }
+}
+
+void Engine::physicsStepFrom(std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) {
+        Component* c = components_[i];
+        if (!c->isActiveAndEnabled()) continue;
+        guarded(c, "onPhysicsStep", [&] {
+            ensureStarted(*c);
+            if (c->isActiveAndEnabled()) c->onPhysicsStep();
+        });
+    }
+}
+
+void Engine::forgetComponent(Component* c) {
+    std::erase(components_, c);
+    std::erase(pendingStart_, c);
+    std::erase(physicsStepComponents_, c);
+    std::erase(frameComponents_, c);
+    std::erase(lateFrameComponents_, c);
 }
 
 void Engine::deliverMessages() {
@@ -312,10 +362,7 @@ void Engine::physicsStep() {
     time_.inPhysicsStep = true;
     time_.fixedTime += time_.fixedDeltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
-    walkComponents("onPhysicsStep", [&](Component& c) {
-        ensureStarted(c);
-        if (c.isActiveAndEnabled()) c.onPhysicsStep();
-    });
+    walkPhysicsStep();
     for (std::size_t i = 0; i < systems_.size(); ++i) {
         EngineSystem* s = systems_[i].system;
         guarded(nullptr, s->systemName(), [&] { s->onPhysicsAdvance(*this, time_.fixedDeltaTime); });
@@ -376,9 +423,9 @@ void Engine::runFrame(float realSeconds) {
     if (t.accumulator >= t.fixedDeltaTime) t.accumulator = 0;
 
     startPending();
-    walkComponents("onFrame", [](Component& c) { c.onFrame(); });
+    walkComponents(frameComponents_, "onFrame", [](Component& c) { c.onFrame(); });
     stepRoutines();
-    walkComponents("onLateFrame", [](Component& c) { c.onLateFrame(); });
+    walkComponents(lateFrameComponents_, "onLateFrame", [](Component& c) { c.onLateFrame(); });
     for (std::size_t i = 0; i < systems_.size(); ++i) {
         EngineSystem* s = systems_[i].system;
         guarded(nullptr, s->systemName(), [&] { s->onFrameEnd(*this); });
@@ -436,8 +483,12 @@ void Engine::destroyPending() {
             g->lifeToken_->alive = false;
             for (const auto& c : g->components_) c->lifeToken_->alive = false;
         }
-        std::erase_if(components_, [](Component* c) { return !c->lifeToken_->alive; });
-        std::erase_if(pendingStart_, [](Component* c) { return !c->lifeToken_->alive; });
+        const auto dead = [](Component* c) { return !c->lifeToken_->alive; };
+        std::erase_if(components_, dead);
+        std::erase_if(pendingStart_, dead);
+        std::erase_if(physicsStepComponents_, dead);
+        std::erase_if(frameComponents_, dead);
+        std::erase_if(lateFrameComponents_, dead);
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return !g->lifeToken_->alive; });
     }
 }
@@ -469,8 +520,7 @@ void Engine::destroyComponentNow(Component& c) {
     if (c.created_) guarded(&c, "onDestroyed", [&] { c.onDestroyed(); });
     c.lifeToken_->alive = false;
     Component* raw = &c;
-    std::erase(components_, raw);
-    std::erase(pendingStart_, raw);
+    forgetComponent(raw);
     auto& list = c.object_->components_;
     std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == raw; });
 }

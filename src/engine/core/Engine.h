@@ -211,7 +211,10 @@ private:
     void deliverMessages();
     void physicsStep();
     void startPending();
-    template <class F> void walkComponents(const char* hook, F&& call);
+    template <class F> void walkComponents(std::vector<Component*>& list, const char* hook, F&& call);
+    void walkPhysicsStep();
+    void physicsStepFrom(std::size_t first, std::size_t end);
+    void forgetComponent(Component* c);
     void stepRoutines();
     void destroyPending();
     void destroyHierarchyHooks(const std::vector<GameObject*>& subtree);
@@ -221,6 +224,11 @@ private:
     TimeState time_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // in creation order
     std::vector<Component*> components_;                // in attach order
+    // The components whose class overrides each per-frame hook, in attach
+    // order (Component::frameHooksOf).
+    std::vector<Component*> physicsStepComponents_;
+    std::vector<Component*> frameComponents_;
+    std::vector<Component*> lateFrameComponents_;
     std::vector<Component*> pendingStart_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> destroyComponentQueue_;

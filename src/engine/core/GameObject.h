@@ -56,6 +56,7 @@ public:
         static_assert(std::is_base_of_v<Component, T>, "addComponent needs a Component type");
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
+        static_cast<Component&>(ref).frameHooks_ = Component::frameHooksOf<T>();
         attach(std::move(owned));
         return ref;
     }

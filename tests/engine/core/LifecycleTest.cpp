@@ -142,6 +142,54 @@ TEST_F(LifecycleTest, StructuralChangesDuringAWalkTakeEffectSafely) {
     EXPECT_EQ(log::count(LogLevel::Error, "exception"), 0u);
 }
 
+// Started only; no per-frame hook of its own.
+class StartOnly : public Component {
+public:
+    void onStarted() override { gTrace.push_back(name() + ".started"); }
+};
+
+// In its second physics step it enables the components it was given.
+class Enabler : public Component {
+public:
+    std::vector<Component*> targets;
+    int steps = 0;
+    void onPhysicsStep() override {
+        gTrace.push_back(name() + ".physics");
+        if (++steps == 2)
+            for (Component* t : targets) t->setEnabled(true);
+    }
+};
+
+// Its hook is private: the engine cannot name it, so must not skip it.
+class PrivateFrame : public Component {
+public:
+    int frames = 0;
+
+private:
+    void onFrame() override { ++frames; }
+};
+
+// The walks only visit components whose class has the hook; a component
+// without one that a hook enables mid-step still starts at its place in the
+// component order, exactly as if every component were visited.
+TEST_F(LifecycleTest, ComponentEnabledDuringAStepStartsInComponentOrder) {
+    Engine e;
+    auto& before = e.createObject("before").addComponent<StartOnly>();
+    before.setEnabled(false);
+    auto& enabler = e.createObject("enabler").addComponent<Enabler>();
+    auto& after = e.createObject("after").addComponent<StartOnly>();
+    after.setEnabled(false);
+    e.createObject("last").addComponent<Enabler>();
+    auto& hidden = e.createObject("hidden").addComponent<PrivateFrame>();
+    enabler.targets = {&after, &before};
+    e.runFrame(0.02f);
+    gTrace.clear();
+    e.runFrame(0.02f);
+    const std::vector<std::string> expected{"enabler.physics", "after.started", "last.physics", "before.started"};
+    EXPECT_EQ(gTrace, expected) << "the one behind the walk starts with the frame's late starters";
+    EXPECT_EQ(hidden.frames, 2);
+}
+
 TEST_F(LifecycleTest, EmptyTemplateNamesItsPathAndAbsentTemplateLoadsEmpty) {
     Engine e;
     Template t = e.loadTemplate("CARS/XYZ");
