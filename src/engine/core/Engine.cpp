@@ -4,11 +4,13 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/core/SceneVersion.h"
 
 namespace eng {
 
 namespace {
 Engine* gCurrent = nullptr;
+std::uint64_t gEnginesMade = 0;
 
 std::string lastSegment(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -16,7 +18,7 @@ std::string lastSegment(const std::string& path) {
 }
 }  // namespace
 
-Engine::Engine() {
+Engine::Engine() : id_(++gEnginesMade) {
     if (gCurrent) log::error("a second Engine was made while one is current: the newest one is current now");
     gCurrent = this;
 }
@@ -28,6 +30,7 @@ Engine::~Engine() {
         if (!o->transform().parent()) destroy(*o);
     destroyPending();
     systems_.clear();
+    ++systemsVersion_;
     while (!ownedSystems_.empty()) ownedSystems_.pop_back();  // newest first
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -50,6 +53,7 @@ GameObject& Engine::createObject(std::string name, Transform* parent) {
         parent->children_.push_back(&o.transform_);
     }
     if (buildDepth_ > 0) builtRoots_.push_back(&o);
+    SceneVersion::bump();
     return o;
 }
 
@@ -59,12 +63,14 @@ void Engine::destroy(GameObject& object) {
     collectHierarchy(object, subtree);
     for (GameObject* o : subtree) o->destroyPending_ = true;
     destroyQueue_.push_back(&object);
+    SceneVersion::bump();
 }
 
 void Engine::destroy(Component& component) {
     if (component.destroyPending_) return;
     component.destroyPending_ = true;
     destroyComponentQueue_.push_back(&component);
+    SceneVersion::bump();
 }
 
 void Engine::markSurvivor(GameObject& object) {
@@ -97,6 +103,7 @@ bool Engine::shouldBeEnabled(const Component& c) const {
 }
 
 void Engine::componentAttached(Component& c) {
+    SceneVersion::bump();
     components_.push_back(&c);
     if (c.frameHooks_ & Component::kPhysicsStepHook) physicsStepComponents_.push_back(&c);
     if (c.frameHooks_ & Component::kFrameHook) frameComponents_.push_back(&c);
@@ -256,12 +263,14 @@ void Engine::runSceneLoad(const std::string& name) {
 
 void Engine::addSystem(EngineSystem* system, int order) {
     removeSystem(system);
+    ++systemsVersion_;
     systems_.push_back({system, order});
     std::stable_sort(systems_.begin(), systems_.end(),
                      [](const SystemSlot& a, const SystemSlot& b) { return a.order < b.order; });
 }
 
 void Engine::removeSystem(EngineSystem* system) {
+    ++systemsVersion_;
     std::erase_if(systems_, [&](const SystemSlot& s) { return s.system == system; });
 }
 
@@ -479,6 +488,7 @@ void Engine::destroyPending() {
                 if (dyingSet.insert(g).second) dying.push_back(g);
         }
         if (dying.empty()) continue;
+        SceneVersion::bump();
         for (GameObject* g : dying) {
             g->lifeToken_->alive = false;
             for (const auto& c : g->components_) c->lifeToken_->alive = false;
@@ -519,6 +529,7 @@ void Engine::destroyComponentNow(Component& c) {
     c.stopAllRoutines();
     if (c.created_) guarded(&c, "onDestroyed", [&] { c.onDestroyed(); });
     c.lifeToken_->alive = false;
+    SceneVersion::bump();
     Component* raw = &c;
     forgetComponent(raw);
     auto& list = c.object_->components_;

@@ -6,6 +6,7 @@
 // code reaches it through Engine::current() or through its objects.
 // The frame order, hook rules and ownership are written down in docs/engine.md.
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -160,10 +161,21 @@ public:
         if (T* s = system<T>()) return *s;
         return ownSystem<T>(order);
     }
+    // The first system of type T (nullptr if none). The answer is kept per
+    // type until a system is added or removed: services are looked up by
+    // type many times a frame (Input, PhysicsWorld::of).
     template <class T> T* system() const {
+        struct Cache {
+            std::uint64_t engine = 0, version = 0;
+            T* found = nullptr;
+        };
+        static Cache cache;  // the engine that asked last; main thread only
+        if (cache.engine == id_ && cache.version == systemsVersion_) return cache.found;
+        T* found = nullptr;
         for (const auto& s : systems_)
-            if (auto* t = dynamic_cast<T*>(s.system)) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(s.system))) break;
+        cache = Cache{id_, systemsVersion_, found};
+        return found;
     }
 
     // Runs `call` for `component`'s hook `hook`; an escaping exception is logged
@@ -246,6 +258,8 @@ private:
 
     HostMessageQueue messages_;
     std::vector<SystemSlot> systems_;
+    const std::uint64_t id_;               // unique in the process, for the system() caches
+    std::uint64_t systemsVersion_ = 0;     // moves with every addSystem / removeSystem
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
 };
 

@@ -41,6 +41,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    SceneVersion::bump();
     engine_->refreshSubtree(*this);
 }
 

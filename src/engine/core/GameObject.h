@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/SceneVersion.h"
 #include "engine/core/Transform.h"
 
 namespace eng {
@@ -29,7 +30,10 @@ public:
 
     Engine& engine() const { return *engine_; }
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name) {
+        name_ = std::move(name);
+        SceneVersion::bump();
+    }
     // "Root/Child/Leaf", for logs.
     std::string path() const;
 

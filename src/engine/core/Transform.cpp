@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneVersion.h"
 
 namespace eng {
 
@@ -16,6 +17,7 @@ Vec3 safeDivide(Vec3 a, Vec3 b) {
 
 void Transform::detachFromParent() {
     if (!parent_) return;
+    SceneVersion::bump();
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
@@ -29,6 +31,7 @@ void Transform::setParent(Transform* parent, bool keepWorldPose) {
     const Quat worldRot = rotation();
     const Vec3 worldScale = lossyScale();
     detachFromParent();
+    SceneVersion::bump();
     if (parent) {
         parent_ = parent;
         parent->children_.push_back(this);
@@ -82,6 +85,7 @@ int Transform::siblingIndex() const {
 
 void Transform::setSiblingIndex(int index) {
     if (!parent_) return;
+    SceneVersion::bump();
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     index = std::clamp(index, 0, static_cast<int>(s.size()));

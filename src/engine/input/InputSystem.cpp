@@ -18,9 +18,30 @@ std::string lowerCase(std::string_view s) {
     return out;
 }
 
-const std::unordered_set<std::string>& knownKeys() {
-    static const std::unordered_set<std::string> keys = [] {
-        std::unordered_set<std::string> k;
+bool isLowerCase(std::string_view s) {
+    return std::none_of(s.begin(), s.end(), [](char c) {
+        return std::tolower(static_cast<unsigned char>(c)) != static_cast<unsigned char>(c);
+    });
+}
+
+// Calls `use` with the lower-case form of `name`. The game's key names are
+// lower-case already (they are read every frame): those go as they are,
+// without making a string.
+template <class F> auto withLowerCase(std::string_view name, F&& use) {
+    if (isLowerCase(name)) return use(name);
+    const std::string lower = lowerCase(name);
+    return use(std::string_view(lower));
+}
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
+const NameSet& knownKeys() {
+    static const NameSet keys = [] {
+        NameSet k;
         for (char c = 'a'; c <= 'z'; ++c) k.insert(std::string(1, c));
         for (char c = '0'; c <= '9'; ++c) {
             k.insert(std::string(1, c));
@@ -69,7 +90,9 @@ void InputSystem::defineAxis(KeyAxis axis) {
     axes_[name] = AxisState{std::move(axis)};
 }
 
-bool InputSystem::isKnownKey(std::string_view name) { return knownKeys().count(lowerCase(name)) > 0; }
+bool InputSystem::isKnownKey(std::string_view name) {
+    return withLowerCase(name, [](std::string_view k) { return knownKeys().count(k) > 0; });
+}
 
 void InputSystem::onFrameBegin(Engine& engine) {
     const auto keysBefore = raw_.keysHeld;
@@ -197,23 +220,26 @@ void InputSystem::checkKey(std::string_view name) const {
 
 bool InputSystem::key(std::string_view name) const {
     checkKey(name);
-    const std::string k = lowerCase(name);
-    if (int m = mouseKeyIndex(k); m >= 0) return raw_.mouseButtons[static_cast<size_t>(m)];
-    return raw_.keysHeld.count(k) > 0;
+    return withLowerCase(name, [&](std::string_view k) {
+        if (int m = mouseKeyIndex(k); m >= 0) return raw_.mouseButtons[static_cast<size_t>(m)];
+        return raw_.keysHeld.find(k) != raw_.keysHeld.end();
+    });
 }
 
 bool InputSystem::keyDown(std::string_view name) const {
     checkKey(name);
-    const std::string k = lowerCase(name);
-    if (int m = mouseKeyIndex(k); m >= 0) return mouseButtonDown(m);
-    return keysDown_.count(k) > 0;
+    return withLowerCase(name, [&](std::string_view k) {
+        if (int m = mouseKeyIndex(k); m >= 0) return mouseButtonDown(m);
+        return keysDown_.find(k) != keysDown_.end();
+    });
 }
 
 bool InputSystem::keyUp(std::string_view name) const {
     checkKey(name);
-    const std::string k = lowerCase(name);
-    if (int m = mouseKeyIndex(k); m >= 0) return mouseButtonUp(m);
-    return keysUp_.count(k) > 0;
+    return withLowerCase(name, [&](std::string_view k) {
+        if (int m = mouseKeyIndex(k); m >= 0) return mouseButtonUp(m);
+        return keysUp_.find(k) != keysUp_.end();
+    });
 }
 
 bool InputSystem::mouseButton(int b) const {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/SceneVersion.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
@@ -84,6 +85,14 @@ void WheelPhysics::getWorldPose(Vec3& position, Quat& rotation) const {
     rotation = t.rotation() * Quat::angleAxis(steerAngle, Vec3::up()) * Quat::angleAxis(spinAngle_, Vec3::right());
 }
 
-RigidBody* WheelPhysics::attachedRigidbody() const { return getComponentInParent<RigidBody>(); }
+RigidBody* WheelPhysics::attachedRigidbody() const {
+    // The lookup depends only on the parents, their components and the
+    // destruction marks, all of which move the version.
+    if (bodyVersion_ != SceneVersion::current()) {
+        body_ = getComponentInParent<RigidBody>();
+        bodyVersion_ = SceneVersion::current();
+    }
+    return body_;
+}
 
 }  // namespace eng

@@ -25,6 +25,7 @@
 //   4. applies the forces at the force application point, and the reaction
 //      to the ground when the ground is a dynamic body.
 // The readings (rpm, ground hit) are those of the last step.
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -142,6 +143,10 @@ private:
     float sprungMass_ = 0;
     bool grounded_ = false;
     WheelHit hit_;
+    // attachedRigidbody's answer and the SceneVersion it was found at: every
+    // reader of the ground hit asks, several times a step per wheel.
+    mutable RigidBody* body_ = nullptr;
+    mutable std::uint64_t bodyVersion_ = 0;
 };
 
 }  // namespace eng

@@ -96,6 +96,44 @@ TEST_F(FrameTest, PhysicsStepsFollowTheAccumulatorWithACap) {
     EXPECT_EQ(st.n, 5);
 }
 
+// Services are found by type; the answer is kept, so it must follow systems
+// coming and going, and never leak from one engine to another.
+TEST_F(FrameTest, SystemLookupFollowsAddAndRemoveInEachEngine) {
+    struct Clock : EngineSystem {
+        const char* systemName() const override { return "clock"; }
+    };
+    struct Other : EngineSystem {
+        const char* systemName() const override { return "other"; }
+    };
+    Clock first, second;
+    Other other;
+    auto a = std::make_unique<Engine>();
+    EXPECT_EQ(a->system<Clock>(), nullptr);
+    a->addSystem(&other, 5);
+    EXPECT_EQ(a->system<Clock>(), nullptr);
+    a->addSystem(&first, 10);
+    EXPECT_EQ(a->system<Clock>(), &first);
+    a->addSystem(&second, 1);
+    EXPECT_EQ(a->system<Clock>(), &second) << "the first in order";
+    a->removeSystem(&second);
+    EXPECT_EQ(a->system<Clock>(), &first);
+    Engine b;
+    EXPECT_EQ(b.system<Clock>(), nullptr) << "another engine has its own systems";
+    b.addSystem(&second, 0);
+    EXPECT_EQ(b.system<Clock>(), &second);
+    EXPECT_EQ(a->system<Clock>(), &first);
+    Other& made = b.systemOrCreate<Other>(1);
+    EXPECT_EQ(b.system<Other>(), &made);
+    EXPECT_NE(&made, &other);
+    a->removeSystem(&first);
+    a->removeSystem(&other);
+    EXPECT_EQ(a->system<Clock>(), nullptr);
+    a.reset();
+    Engine c;  // may sit where a was
+    EXPECT_EQ(c.system<Clock>(), nullptr);
+    b.removeSystem(&second);
+}
+
 TEST_F(FrameTest, SceneLoadKeepsSurvivorsDestroysTheRestAndUnknownNamesStay) {
     Engine e;
     int builds = 0;

@@ -238,6 +238,30 @@ TEST(WheelScenario, GroundContactReportsColliderMaterialAndFrame) {
     EXPECT_FLOAT_EQ(car.fl().suspensionExtension(), 1.0f);
 }
 
+// The wheel keeps the body it hangs on between lookups; moving it to another
+// car, or a body appearing or going between the wheel and the root, is seen
+// at the next lookup.
+TEST(WheelScenario, AttachedBodyFollowsTheHierarchy) {
+    Engine e;
+    Car a = makeCar(e, {0, kRideHeight, 0}, {}, "A");
+    Car b = makeCar(e, {10, kRideHeight, 0}, {}, "B");
+    WheelPhysics& wheel = a.fl();
+    EXPECT_EQ(wheel.attachedRigidbody(), a.body);
+    wheel.transform().setParent(&b.root->transform());
+    EXPECT_EQ(wheel.attachedRigidbody(), b.body);
+    GameObject& hub = e.createObject("Hub", &b.root->transform());
+    wheel.transform().setParent(&hub.transform());
+    EXPECT_EQ(wheel.attachedRigidbody(), b.body) << "through an object without a body";
+    auto& hubBody = hub.addComponent<RigidBody>();
+    EXPECT_EQ(wheel.attachedRigidbody(), &hubBody) << "the nearest body";
+    e.destroy(hubBody);
+    EXPECT_EQ(wheel.attachedRigidbody(), b.body) << "a destroyed body is skipped at once";
+    e.runFrame(kStep);
+    EXPECT_EQ(wheel.attachedRigidbody(), b.body);
+    e.destroy(*b.body);
+    EXPECT_EQ(wheel.attachedRigidbody(), nullptr);
+}
+
 TEST(WheelScenario, MovingGroundReceivesTheReaction) {
     Engine e;
     PhysicsWorld::of(e).setGravity({0, -9.81f, 0});
