@@ -147,6 +147,9 @@ namespace {
 struct WheelTravel {
     bool grounded = false;
     float travel = 1;  // 0 = suspension fully compressed .. 1 = fully extended (or airborne)
+    // Where a bar pushes this corner, and along which axis: the wheel
+    // object's world position and up, read once (each corner gets two pushes).
+    eng::Vec3 position, up;
 };
 
 WheelTravel travelOf(Zavor_WheelCollider& wheel) {
@@ -156,6 +159,8 @@ WheelTravel travelOf(Zavor_WheelCollider& wheel) {
         eng::WheelPhysics& physics = physicsOf(wheel);
         const float y = wheel.transform().inverseTransformPoint(hit.point).y;
         out.travel = (-y - physics.radius) / physics.suspensionDistance;
+        out.position = wheel.transform().position();
+        out.up = wheel.transform().up();
     }
     return out;
 }
@@ -173,9 +178,9 @@ void Zavor_CarControllerV3::AntiRollBars() {
     // Each bar pushes the more compressed wheel's corner up and the other
     // down by the travel difference; an airborne wheel gets no force, it has
     // nothing to push against.
-    auto push = [&](Zavor_WheelCollider& wheel, const WheelTravel& t, float force) {
+    auto push = [&](Zavor_WheelCollider&, const WheelTravel& t, float force) {
         if (!t.grounded) return;
-        body.addForceAtPosition(wheel.transform().up() * force, wheel.transform().position(), eng::ForceMode::Force);
+        body.addForceAtPosition(t.up * force, t.position, eng::ForceMode::Force);
     };
 
     const float front = (tFL.travel - tFR.travel) * antiRollFrontHorizontal;

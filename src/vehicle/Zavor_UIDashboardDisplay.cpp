@@ -1,5 +1,6 @@
 #include "vehicle/Zavor_UIDashboardDisplay.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -30,6 +31,12 @@ std::string Zavor_UIDashboardDisplay::formatWhole(float value) {
     double r = std::round(static_cast<double>(value));
     if (r == 0) r = 0;  // drops the sign of -0
     char buf[64];
+    // Whole numbers this size are exact in a long long, and printed as one
+    // they read as "%.0f" prints them, without printf's float machinery.
+    if (std::fabs(r) < 1e15) {
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
+        return std::string(buf, end);
+    }
     std::snprintf(buf, sizeof buf, "%.0f", r);
     return buf;
 }

@@ -79,6 +79,11 @@ TEST(DashboardFormat, WholeNumbersRoundHalvesAwayFromZero) {
     EXPECT_EQ(Zavor_UIDashboardDisplay::formatWhole(-0.4f), "0");
     EXPECT_EQ(Zavor_UIDashboardDisplay::formatWhole(0), "0");
     EXPECT_EQ(Zavor_UIDashboardDisplay::formatWhole(3.0e9f), "3000000000") << "no separators, no int overflow";
+    // Both sides of the whole-number printer's range print as "%.0f" does.
+    EXPECT_EQ(Zavor_UIDashboardDisplay::formatWhole(-999999986991104.0f), "-999999986991104");
+    EXPECT_EQ(Zavor_UIDashboardDisplay::formatWhole(1.0e15f), "999999986991104");
+    EXPECT_EQ(Zavor_UIDashboardDisplay::formatWhole(1.0e20f), "100000002004087734272");
+    EXPECT_EQ(Zavor_UIDashboardDisplay::formatWhole(-3.0e38f), "-300000000549775575777803994281145270272");
 }
 
 struct DriftLabelCase {

@@ -64,10 +64,14 @@ const Transform* AudioSystem::ears() const {
 float AudioSystem::gainAtListener(const AudioSource& source) const { return gainAt(source, ears()); }
 
 float AudioSystem::gainAt(const AudioSource& source, const Transform* ears) const {
+    return gainAt(source, source.transform().position(), ears);
+}
+
+float AudioSystem::gainAt(const AudioSource& source, Vec3 sourcePosition, const Transform* ears) const {
     const float master = clamp01(Audio::masterVolume());
     float attenuation = 1;
     if (ears) {
-        const float d = distance(source.transform().position(), ears->position());
+        const float d = distance(sourcePosition, ears->position());
         const float minD = std::max(source.minDistance, 1e-4f);
         const float maxD = std::max(source.maxDistance, minD);
         const float clamped = clamp(d, minD, maxD);
@@ -110,10 +114,10 @@ void AudioSystem::buildFrame() {
         AudioVoice v;
         v.source = s;
         v.volume = s->volume();
-        v.gain = gainAt(*s, e);
+        v.worldPosition = s->transform().position();
+        v.gain = gainAt(*s, v.worldPosition, e);
         v.pitch = s->pitch();
         v.loop = s->loop;
-        v.worldPosition = s->transform().position();
         v.spatialBlend = s->spatialBlend;
         v.minDistance = s->minDistance;
         v.maxDistance = s->maxDistance;

@@ -50,6 +50,8 @@ private:
     // gainAtListener with the ears already found: a frame looks them up once,
     // not once per emitter (the lookup walks every component of the scene).
     float gainAt(const AudioSource& source, const Transform* ears) const;
+    // The same with the emitter's world position already at hand (m).
+    float gainAt(const AudioSource& source, Vec3 sourcePosition, const Transform* ears) const;
     std::vector<Ref<AudioSource>> sources_;
     // Every AudioListener of the engine in scene order (objects as created,
     // components as attached), listed again only after a listener was made or

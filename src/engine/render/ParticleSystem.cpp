@@ -64,12 +64,17 @@ void ParticleSystem::simulate(float gameSeconds) {
     const float dt = gameSeconds * std::max(simulationSpeed, 0.0f);
     if (dt <= 0) return;
 
-    for (Particle& p : particles_) {
+    // One pass: age and move each particle, keeping the living ones in order.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < particles_.size(); ++i) {
+        Particle p = particles_[i];
         p.age += dt;
         p.velocity += gravity * dt;
         p.position += p.velocity * dt;
+        if (p.age >= p.lifetime) continue;
+        particles_[kept++] = p;
     }
-    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    particles_.resize(kept);
 
     if (!playing_) return;
     const double before = time_;
