@@ -330,21 +330,22 @@ void Zavor_WheelCollider::Frictions() {
     wheelCollider()->getGroundHit(hit);
     const Zavor_GroundMaterials& table = Zavor_GroundMaterials::Instance();
     const bool contact = !isZero(hit.point);
-    const std::shared_ptr<eng::SurfaceMaterial> ground = hit.collider ? hit.collider->material : nullptr;
+    // Compared by address only, as shared_ptr's == does; no reference taken.
+    const eng::SurfaceMaterial* ground = hit.collider ? hit.collider->material.get() : nullptr;
     const float sidewaysHelp = tractionHelpedSidewaysStiffness;
     bool matched = false;
 
     // No early exit: when two rows name the same material the later one wins.
     for (std::size_t i = 0; i < table.frictions.size(); ++i) {
         const GroundMaterialFrictions& entry = table.frictions[i];
-        if (contact && ground && ground == entry.groundMaterial) {
+        if (contact && ground && ground == entry.groundMaterial.get()) {
             applyGround(static_cast<int>(i), entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp,
                         hit.forwardSlip);
             matched = true;
         }
     }
     if (!matched && table.useTerrainSplatMapForGroundFrictions && contact && ground &&
-        ground == table.terrainPhysicMaterial) {
+        ground == table.terrainPhysicMaterial.get()) {
         const std::vector<float> weights = terrainTextureWeights(transform().position());
         for (std::size_t i = 0; i < table.terrainSplatMapIndex.size() && i < weights.size(); ++i) {
             if (weights[i] <= 0.5f) continue;
@@ -383,7 +384,10 @@ void Zavor_WheelCollider::applyGround(int index, float forwardStiffness, float s
     wc->wheelDampingRate = entry.damp;
     if (!allWheelParticles.empty() && index < static_cast<int>(allWheelParticles.size()))
         emission = allWheelParticles[static_cast<std::size_t>(index)];
-    audioClip = entry.groundSound;
+    // Most steps keep the clip they had: no reference counting then.
+    const bool sameClip = audioClip == entry.groundSound && !audioClip.owner_before(entry.groundSound) &&
+                          !entry.groundSound.owner_before(audioClip);
+    if (!sameClip) audioClip = entry.groundSound;
     if (emission)
         emission->emissionEnabled = wheelSlipAmountSideways > entry.slip || wheelSlipAmountForward > entry.slip;
 }

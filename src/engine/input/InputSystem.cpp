@@ -18,9 +18,13 @@ std::string lowerCase(std::string_view s) {
     return out;
 }
 
+// True when lowerCase(s) == s. ASCII other than A-Z is its own lower case in
+// every locale, so only the rest needs asking.
 bool isLowerCase(std::string_view s) {
     return std::none_of(s.begin(), s.end(), [](char c) {
-        return std::tolower(static_cast<unsigned char>(c)) != static_cast<unsigned char>(c);
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) return u >= 'A' && u <= 'Z';
+        return std::tolower(u) != u;
     });
 }
 

@@ -94,7 +94,11 @@ float braked(float omega, float brakeSpin) {
 void computeSprungMasses(const std::vector<Contact>& cs, const RigidBody& body, Vec3 com, Vec3 right, Vec3 fwd) {
     const std::size_t n = cs.size();
     const float total = body.mass;
-    std::vector<float> a(n), b(n), m(n);
+    // Kept between steps: three allocations a step otherwise.
+    static thread_local std::vector<float> a, b, m;
+    a.assign(n, 0.0f);
+    b.assign(n, 0.0f);
+    m.assign(n, 0.0f);
     double s1 = 0, sa = 0, sb = 0, saa = 0, sab = 0, sbb = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const WheelPhysics& w = *cs[i].wheel;
