@@ -238,7 +238,8 @@ void Zavor_WheelCollider::WheelAlign() {
     eng::WheelPhysics* wc = wheelCollider();
     eng::Transform& wheel = wc->transform();
     const float scaleY = wheel.localScale().y;
-    const eng::Vec3 up = wheel.up();
+    const eng::Quat wheelWorld = wheel.rotation();  // nothing below moves the wheel itself
+    const eng::Vec3 up = wheelWorld * eng::Vec3::up();
     const eng::Vec3 origin = wheel.transformPoint(wc->center);
 
     eng::RaycastHit hit;
@@ -261,7 +262,6 @@ void Zavor_WheelCollider::WheelAlign() {
 
     // Degrees: rev/min x 360 / 60. Not wrapped; only its sine and cosine matter.
     wheelRotation += wc->rpm() * 6.0f * eng::Time::deltaTime();
-    const eng::Quat wheelWorld = wheel.rotation();
     // The z of the quaternion taken as degrees: a barely visible extra roll
     // kept because the tuned look of every car was set with it.
     model.setRotation(wheelWorld * eng::Quat::fromEuler(wheelRotation, wc->steerAngle, wheelWorld.z));
@@ -269,11 +269,19 @@ void Zavor_WheelCollider::WheelAlign() {
 
 void Zavor_WheelCollider::WheelCamber() {
     eng::Transform& wheel = wheelCollider()->transform();
-    const eng::Vec3 euler = wheel.localEulerAngles();
     // Negative camber tilts the wheel's top inwards: a roll to -z on the
     // left side (negative local x) and to +z on the right.
     const float roll = wheel.localPosition().x < 0.0f ? -camber : camber;
-    wheel.setLocalEulerAngles({euler.x, euler.y, roll});
+    // Once the camber is set the wheel holds the same rotation frame after
+    // frame: its angles are then the ones found from that very rotation last
+    // time, not taken apart again (two atan2 and an asin a wheel a frame).
+    const eng::Quat q = wheel.localRotation();
+    if (!camberKept_ || q.x != camberFrom_.x || q.y != camberFrom_.y || q.z != camberFrom_.z || q.w != camberFrom_.w) {
+        camberFrom_ = q;
+        camberEuler_ = wheel.localEulerAngles();
+        camberKept_ = true;
+    }
+    wheel.setLocalEulerAngles({camberEuler_.x, camberEuler_.y, roll});
 }
 
 // ---- every physics step ------------------------------------------------------------------

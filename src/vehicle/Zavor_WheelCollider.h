@@ -97,4 +97,8 @@ private:
     eng::ParticleSystem* emission = nullptr;  // particle system currently switched
     eng::Vec3 startPosition{};  // local position before any track offset
     int counterSkids = 0;
+    // WheelCamber's last local rotation read and its Euler angles (degrees).
+    bool camberKept_ = false;
+    eng::Quat camberFrom_;
+    eng::Vec3 camberEuler_;
 };

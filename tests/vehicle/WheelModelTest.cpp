@@ -432,6 +432,16 @@ TEST_F(WheelRig, CamberRollsLeftWheelsNegativeAndRightWheelsPositive) {
         w.WheelCamber();
         EXPECT_NEAR(eng::deltaAngle(0, w.transform().localEulerAngles().z), expected[i], 1e-3f);
     }
+    // A new camber, and a wheel turned by other code, both show at the next call.
+    car.frontCamber = -1;
+    Zavor_WheelCollider& fl = wheel(car, 0);
+    fl.onPhysicsStep();
+    fl.WheelCamber();
+    EXPECT_NEAR(eng::deltaAngle(0, fl.transform().localEulerAngles().z), 1.0f, 1e-3f);
+    fl.transform().setLocalEulerAngles({0, 30, 0});
+    fl.WheelCamber();
+    EXPECT_NEAR(eng::deltaAngle(0, fl.transform().localEulerAngles().y), 30.0f, 1e-3f) << "the turn is kept";
+    EXPECT_NEAR(eng::deltaAngle(0, fl.transform().localEulerAngles().z), 1.0f, 1e-3f);
 }
 
 TEST_F(WheelRig, OffsetAlwaysStartsFromTheCapturedPosition) {
