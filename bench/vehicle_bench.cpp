@@ -20,6 +20,27 @@
 // reported by BM_FullCarStep and BM_BulletRaycastVehicleStep against a bare
 // run made in the same process.
 //
+// Where the full car's step goes (callgrind, instructions per step, about
+// 154k against the bare car's 43k):
+//   - ray casts, a third: the physics wheels' four suspension rays (the bare
+//     car has the same four) and the visible wheels' own rays, four a frame
+//     in Zavor_WheelCollider::WheelAlign plus two a step for the front wheels
+//     from ApplySteering in the gears without counter-steer; a ray against
+//     the pad's one big ground mesh is about 5k instructions, half of it
+//     Bullet's quantized-tree walk, a quarter its broadphase walk.
+//   - the tyre solver's own work (as in the bare car) and Bullet's step of
+//     the whole scene: the compound of two body boxes, the walls, trigger and
+//     six sleeping cones, every static box refreshed in the broadphase each
+//     step, and the per-step sync of every collider's shape signature.
+//   - about 220 live smoke particles aged and moved every frame.
+//   - the controller's aids (anti-roll bars, steering helper, centre of
+//     mass), the four game wheels' frictions and skid rhythm, the sound frame
+//     (nine emitters), gearbox and keyboard reads, the chase camera and the
+//     dashboard (its labels every 0.04 s).
+// Every frame here is exactly one physics step; in a race drawn at 60 Hz
+// over 50 Hz physics the frame work (wheel models, sound, particles, camera)
+// runs more often than the step, so none of it is counted too often here.
+//
 // Run: cmake -S . -B build/bench-rel -G Ninja -DCMAKE_BUILD_TYPE=Release &&
 //      cmake --build build/bench-rel --target vehicle_bench && build/bench-rel/bench/vehicle_bench
 #include <benchmark/benchmark.h>
