@@ -177,6 +177,21 @@ std::shared_ptr<eng::Mesh> ProceduralMeshes::groundMarks(const std::vector<Rect>
     return b.build("Ground Marks");
 }
 
+std::shared_ptr<eng::Mesh> ProceduralMeshes::groundRing(Vec2 centre, float innerRadius, float outerRadius, float lift,
+                                                      int segments, bool dashed) {
+    MeshBuilder b;
+    auto at = [&](float r, int k) {
+        const float a = eng::kPi * 2 * static_cast<float>(k) / segments;
+        return Vec3{centre.x + std::cos(a) * r, lift, centre.y + std::sin(a) * r};
+    };
+    for (int k = 0; k < segments; k += dashed ? 2 : 1) {
+        const int a = b.vertex(at(innerRadius, k), {0, 1}), bb = b.vertex(at(outerRadius, k), {1, 1});
+        const int c = b.vertex(at(outerRadius, k + 1), {1, 1}), d = b.vertex(at(innerRadius, k + 1), {0, 1});
+        b.quad(a, bb, c, d, {0, 1, 0});
+    }
+    return b.build("Ground Ring");
+}
+
 void ProceduralMeshes::copyTriangles(const eng::Mesh& mesh, std::vector<Vec3>& vertices,
                                      std::vector<std::uint32_t>& indices) {
     vertices = mesh.vertices();

@@ -90,6 +90,10 @@ public:
     // Rectangles longer than `maxPiece` m are cut, so a long line never makes
     // the thin triangles that shimmer far away.
     static std::shared_ptr<eng::Mesh> groundMarks(const std::vector<Rect>& rects, float lift, float maxPiece = 25);
+    // A painted ring (or, with `dashed`, every other one of its `segments`)
+    // round `centre` (x, z), between the two radii (m), in the same form.
+    static std::shared_ptr<eng::Mesh> groundRing(eng::Vec2 centre, float innerRadius, float outerRadius, float lift,
+                                                 int segments = 96, bool dashed = false);
 
     // The mesh's vertices and triangle indices in the form a MeshCollider takes.
     static void copyTriangles(const eng::Mesh& mesh, std::vector<eng::Vec3>& vertices,
