@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/SceneVersion.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/math/Mathf.h"
@@ -31,12 +32,24 @@ float yawOf(const eng::Transform& t) {
     return std::atan2(f.x, f.z) * eng::kRad2Deg;
 }
 
-float carSpeed(const eng::GameObject& car) {
-    const auto* controller = car.getComponent<Zavor_CarControllerV3>();
-    return controller ? controller->speed : 0;
+}  // namespace
+
+eng::Camera* Zavor_Camera::camera() const {
+    if (cameraVersion_ != eng::SceneVersion::current()) {
+        camera_ = getComponent<eng::Camera>();
+        cameraVersion_ = eng::SceneVersion::current();
+    }
+    return camera_;
 }
 
-}  // namespace
+float Zavor_Camera::carSpeed(const eng::GameObject& car) const {
+    if (speedCar_ != &car || speedVersion_ != eng::SceneVersion::current()) {
+        speedCar_ = &car;
+        speedController_ = car.getComponent<Zavor_CarControllerV3>();
+        speedVersion_ = eng::SceneVersion::current();
+    }
+    return speedController_ ? speedController_->speed : 0;
+}
 
 void Zavor_Camera::SetPlayerCar(eng::GameObject* car) { playerCar.reset(car); }
 
@@ -70,7 +83,7 @@ void Zavor_Camera::onLateFrame() {
         case CameraMode::WHEEL: followWheel(); break;
         case CameraMode::FIXED: followFixed(dt); break;
     }
-    if (auto* cam = getComponent<eng::Camera>()) {
+    if (auto* cam = camera()) {
         // Drawn between physics steps, the view moves with the car it chases
         // (turning with it from the seat and the wheel); the roadside post
         // stays put and only aims.
@@ -98,7 +111,7 @@ void Zavor_Camera::followTPS(float dt) {
     eye.y = height;
     transform().setPosition(eye);
     transform().lookAt(carPos + Vec3{0, kLookAtHeight, 0});
-    if (auto* cam = getComponent<eng::Camera>()) {
+    if (auto* cam = camera()) {
         const float t = eng::clamp01(carSpeed(*playerCar) / kFovFullSpeed);
         cam->fieldOfView = eng::lerp(TPSMinimumFOV, TPSMaximumFOV, t);
     }
@@ -123,7 +136,7 @@ void Zavor_Camera::followFixed(float /*dt*/) {
     }
     transform().setPosition(fixedPost_);
     transform().lookAt(carPos + Vec3{0, kLookAtHeight, 0});
-    if (auto* cam = getComponent<eng::Camera>()) {
+    if (auto* cam = camera()) {
         // Zoom in as the car goes away so it keeps about the same size on screen.
         const float d = std::fmax(1.0f, eng::distance(fixedPost_, carPos));
         cam->fieldOfView = eng::clamp(2 * std::atan(4.0f / d) * eng::kRad2Deg, 15.0f, 70.0f);

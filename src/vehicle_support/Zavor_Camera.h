@@ -3,13 +3,17 @@
 // turn: TPS (behind and above), FPS (driver's eye), WHEEL (beside the front
 // wheel), FIXED (a post by the track that watches the car). A collision
 // passed to Collision() shakes it briefly.
+#include <cstdint>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Vec.h"
 
 namespace eng {
 struct Collision;
+class Camera;
 }
+class Zavor_CarControllerV3;
 
 class Zavor_Camera : public eng::Component {
 public:
@@ -39,6 +43,14 @@ private:
     void followFPS();
     void followWheel();
     void followFixed(float dt);
+    // getComponent lookups asked every frame, kept until eng::SceneVersion moves.
+    eng::Camera* camera() const;
+    float carSpeed(const eng::GameObject& car) const;  // km/h, the car controller's speed (0 without one)
+    mutable eng::Camera* camera_ = nullptr;
+    mutable std::uint64_t cameraVersion_ = 0;
+    mutable const eng::GameObject* speedCar_ = nullptr;
+    mutable const Zavor_CarControllerV3* speedController_ = nullptr;
+    mutable std::uint64_t speedVersion_ = 0;
     float shakeTime_ = 0;      // s left of the current shake
     float shakeStrength_ = 0;  // m
     eng::Vec3 fixedPost_{};

@@ -216,10 +216,14 @@ float InputSystem::axisRaw(std::string_view name) const {
 }
 
 void InputSystem::checkKey(std::string_view name) const {
+    for (const std::string& k : checkedKeys_)
+        if (k == name) return;
     if (!isKnownKey(name))
         throw std::invalid_argument("Input key '" + std::string(name) +
                                     "' is unknown: use lower-case key names such as \"a\", \"space\", "
                                     "\"left shift\", \"up\", \"return\", \"escape\", \"f11\"");
+    constexpr std::size_t kKeep = 32;  // more than the game's bindings; a long tail just checks again
+    if (checkedKeys_.size() < kKeep) checkedKeys_.emplace_back(name);
 }
 
 bool InputSystem::key(std::string_view name) const {

@@ -80,6 +80,9 @@ private:
     void updateTouches();
     void updateAxes(float realSeconds);
     void checkKey(std::string_view name) const;
+    // Names checkKey has found known, as given (the game reads the same
+    // dozen every frame): a plain comparison instead of a hashed lookup.
+    mutable std::vector<std::string> checkedKeys_;
 
     std::unique_ptr<InputSource> source_;
     RawInput raw_;
