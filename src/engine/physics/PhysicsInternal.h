@@ -42,9 +42,11 @@ struct ObjectRef {
     bool movable = false;               // a kinematic body, or a trigger riding on a body
     bool dynamic = false;               // moved by forces and contacts
     std::uint32_t serial = 0;           // creation order: stable ordering of pairs
-    // Static objects: Bullet's update revision of the object when the
-    // dispatcher last looked, and the step in which it saw it change.
-    int seenRevision = -1;
+    // What the dispatcher last saw of the object (pose, shape and the
+    // compound's revision) and the step in which it saw it change.
+    btTransform seenPose = btTransform::getIdentity();
+    const btCollisionShape* seenShape = nullptr;
+    int seenShapeRevision = -1;
     long changedStep = -1;
 };
 
@@ -53,17 +55,24 @@ struct ObjectRef {
 // resting on it: every parked cone was collided with the ground every step,
 // over a quarter of a one-car step. Neither side of such a pair moves, so its
 // manifold (contacts, begun / left state) stays as the last test left it,
-// as Bullet does for static rigid bodies, which it marks asleep. A static
-// object that was moved or reshaped is tested against sleepers for the rest
-// of that step, so a wall or trigger put onto a parked body still meets it.
+// as Bullet does for static rigid bodies, which it marks asleep. A pair never
+// tested yet (new, or a body re-added) is tested, and so is one whose either
+// side was moved or reshaped (pose, shape or compound children) in this
+// step, so a wall or trigger put onto a parked body, or a parked body given a
+// new collider, still meets the other. (Bullet's own update revision cannot
+// tell: velocity writes move it on sleeping bodies too.)
 class WorldDispatcher : public btCollisionDispatcher {
 public:
-    using btCollisionDispatcher::btCollisionDispatcher;
+    explicit WorldDispatcher(btCollisionConfiguration* config);
     const long* stepCount = nullptr;  // the world's steps so far
-    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+    // A pair already tested, between a static object and a sleeping body,
+    // neither changed this step.
+    bool settled(const btCollisionObject* a, const btCollisionObject* b) const;
 
 private:
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
     bool settledAgainst(const btCollisionObject* staticSide, const btCollisionObject* other) const;
+    bool changedThisStep(const btCollisionObject* object) const;
 };
 
 enum class Placement { None, BodyChild, Static, Trigger };

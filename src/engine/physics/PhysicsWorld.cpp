@@ -53,21 +53,48 @@ bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphasePro
     return true;
 }
 
-bool WorldDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
-    if (settledAgainst(a, b) || settledAgainst(b, a)) return false;
-    return btCollisionDispatcher::needsCollision(a, b);
+WorldDispatcher::WorldDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+    setNearCallback(nearCallback);
+}
+
+void WorldDispatcher::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                   const btDispatcherInfo& info) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (pair.m_algorithm && static_cast<const WorldDispatcher&>(dispatcher).settled(a, b)) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+bool WorldDispatcher::settled(const btCollisionObject* a, const btCollisionObject* b) const {
+    return settledAgainst(a, b) || settledAgainst(b, a);
 }
 
 bool WorldDispatcher::settledAgainst(const btCollisionObject* staticSide, const btCollisionObject* other) const {
-    if (!staticSide->isStaticObject() || other->isActive()) return false;
-    auto* ref = static_cast<ObjectRef*>(staticSide->getUserPointer());
-    if (!ref || !stepCount) return false;
-    const int revision = staticSide->getUpdateRevisionInternal();
-    if (revision != ref->seenRevision) {
-        ref->seenRevision = revision;
+    if (!staticSide->isStaticObject() || other->isActive() || !stepCount) return false;
+    // Both sides are looked at, so each notes its own change this step.
+    const bool staticChanged = changedThisStep(staticSide);
+    const bool otherChanged = changedThisStep(other);
+    return !staticChanged && !otherChanged;
+}
+
+bool WorldDispatcher::changedThisStep(const btCollisionObject* object) const {
+    auto* ref = static_cast<ObjectRef*>(object->getUserPointer());
+    if (!ref) return true;
+    const btTransform& pose = object->getWorldTransform();
+    const btCollisionShape* shape = object->getCollisionShape();
+    const int shapeRevision = shape && shape->isCompound()
+                                  ? static_cast<const btCompoundShape*>(shape)->getUpdateRevision()
+                                  : 0;
+    const btMatrix3x3& r = pose.getBasis();
+    const btMatrix3x3& s = ref->seenPose.getBasis();
+    const bool samePose = pose.getOrigin() == ref->seenPose.getOrigin() && r[0] == s[0] && r[1] == s[1] && r[2] == s[2];
+    if (!samePose || shape != ref->seenShape || shapeRevision != ref->seenShapeRevision) {
+        ref->seenPose = pose;
+        ref->seenShape = shape;
+        ref->seenShapeRevision = shapeRevision;
         ref->changedStep = *stepCount;
     }
-    return ref->changedStep != *stepCount;
+    return ref->changedStep == *stepCount;
 }
 
 WorldImpl::WorldImpl() {

@@ -195,13 +195,24 @@ TEST(Collisions, SleepingBodyKeepsItsGroundContactAndMeetsWhatComesToIt) {
     EXPECT_TRUE(body.isSleeping()) << "static triggers do not wake it";
     EXPECT_EQ(coneListener.collisions.size(), 1u) << "the ground contact never ended";
 
+    // Grown into a wall beside it while parked: it meets the wall.
+    GameObject& side = wall(e, {1.0f, 0.5f, 0}, {1, 1, 1});
+    e.runFor(0.2f);
+    ASSERT_EQ(coneListener.collisions.size(), 1u) << "not touching yet";
+    coneBox.size = {1.4f, 0.7f, 0.4f};
+    e.runFor(0.2f);
+    ASSERT_EQ(coneListener.collisions.size(), 2u);
+    EXPECT_EQ(&coneListener.collisions[1].collider->gameObject(), &side);
+    e.destroy(side);
+    e.runFor(2.0f);
+
     Car car = makeCar(e, {0, kRideHeight, -15});
     e.runFor(0.3f);
     car.body->setVelocity({0, 0, 12});
     e.runFor(2.0f);
     EXPECT_GT(length(cone.transform().position() - Vec3{0, 0, 0}), 1.0f) << "the car shoved it";
-    ASSERT_GE(coneListener.collisions.size(), 2u);
-    EXPECT_EQ(coneListener.collisions[1].rigidbody, car.body);
+    ASSERT_GE(coneListener.collisions.size(), 3u);
+    EXPECT_EQ(coneListener.collisions[2].rigidbody, car.body);
 }
 
 TEST(Collisions, BoxSlidesOverMeshSeamsWithoutBumping) {
