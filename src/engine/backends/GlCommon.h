@@ -12,11 +12,20 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/math/Quat.h"
 #include "engine/math/Vec.h"
 
 namespace eng::gl {
+
+// Mesa's CPU rasterisers (Xvfb, machines without a GPU driver), by the name
+// the current context reports. They skip anti-aliasing and use a smaller
+// shadow map: there every sample and texel costs CPU time of the frame.
+inline bool softwareRasteriser() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "swrast"));
+}
 
 struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

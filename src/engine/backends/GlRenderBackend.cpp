@@ -25,17 +25,6 @@ struct GlRenderBackend::Impl {
     bool softwareRasteriser = false;  // no multisampling on a CPU rasteriser
 };
 
-namespace {
-// Mesa's CPU rasterisers. Four-sample anti-aliasing there costs about a
-// quarter of a 1280 x 720 frame, more than a player gains from smoother edges.
-bool softwareRasteriser() {
-    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!name) return false;
-    const std::string n(name);
-    return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
-           n.find("swrast") != std::string::npos;
-}
-}  // namespace
 
 GlRenderBackend::GlRenderBackend() : impl_(std::make_unique<Impl>()) {}
 GlRenderBackend::~GlRenderBackend() = default;
@@ -46,7 +35,7 @@ std::unique_ptr<GlRenderBackend> GlRenderBackend::create(std::string& error) {
         return nullptr;
     }
     std::unique_ptr<GlRenderBackend> r(new GlRenderBackend());
-    r->impl_->softwareRasteriser = softwareRasteriser();
+    r->impl_->softwareRasteriser = gl::softwareRasteriser();
     if (r->impl_->softwareRasteriser) log::info("software rasteriser: anti-aliasing off, 1024-texel shadow map");
     // On a CPU rasteriser the shadow map's clear and fill cost in proportion
     // to its area; 1024 texels over 80 m (8 cm each) still give a crisp car

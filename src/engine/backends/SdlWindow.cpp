@@ -1,8 +1,8 @@
 #include "engine/backends/SdlWindow.h"
 
 #include <SDL.h>
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
+
+#include "engine/backends/GlCommon.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,9 +44,33 @@ struct SdlWindow::Impl {
     SDL_GLContext context = nullptr;
     Uint64 startCounter = 0;
     ~Impl() {
+        unmake();
+        SDL_Quit();
+    }
+
+    // The window and its GL context; false with `error` set when either fails.
+    bool make(const WindowSettings& settings, Uint32 flags, bool multisample, std::string& error) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
+        window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  settings.width, settings.height, flags);
+        if (!window && multisample) return make(settings, flags, false, error);  // some drivers refuse it
+        if (!window) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+        context = SDL_GL_CreateContext(window);
+        if (!context) {
+            error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+    void unmake() {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        context = nullptr;
+        window = nullptr;
     }
 };
 
@@ -74,28 +98,17 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowSettings& settings, std::
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    w->impl_->window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        settings.width, settings.height, flags);
-    if (!w->impl_->window) {
-        // Some software drivers refuse multisampling; try once without it.
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        w->impl_->window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                            settings.width, settings.height, flags);
+    // Four-sample anti-aliasing where the GPU does it. On a CPU rasteriser a
+    // multisampled screen costs a quarter of the frame even with
+    // multisampling switched off, so the window is made again without it.
+    bool made = w->impl_->make(settings, flags, true, error);
+    if (made && gl::softwareRasteriser()) {
+        w->impl_->unmake();
+        made = w->impl_->make(settings, flags, false, error);
     }
-    if (!w->impl_->window) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return nullptr;
-    }
-    w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
-    if (!w->impl_->context) {
-        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!made) return nullptr;
     pinGlDrivers();
     SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
     w->impl_->startCounter = SDL_GetPerformanceCounter();
