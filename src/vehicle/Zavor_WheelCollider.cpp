@@ -300,19 +300,24 @@ void Zavor_WheelCollider::onPhysicsStep() {
                       rigid->transform().lossyScale().y;
     camber = isFrontWheel() ? carController->frontCamber : carController->rearCamber;
 
+    // Nothing below moves the car or steps the wheel: the same hit serves all.
     if (counterSkids == 5) {
-        SkidMarks();
+        SkidMarks(hit);
         counterSkids = 0;
     } else {
         counterSkids += 1;
     }
-    Frictions();
+    Frictions(hit);
     Audio();
 }
 
 void Zavor_WheelCollider::SkidMarks() {
     eng::WheelHit hit;
     wheelCollider()->getGroundHit(hit);
+    SkidMarks(hit);
+}
+
+void Zavor_WheelCollider::SkidMarks(const eng::WheelHit& hit) {
     wheelSlipAmountSideways = std::fabs(hit.sidewaysSlip);
     wheelSlipAmountForward = std::fabs(hit.forwardSlip);
     totalSlip = wheelSlipAmountSideways + 0.5f * wheelSlipAmountForward;
@@ -336,6 +341,10 @@ void Zavor_WheelCollider::SkidMarks() {
 void Zavor_WheelCollider::Frictions() {
     eng::WheelHit hit;
     wheelCollider()->getGroundHit(hit);
+    Frictions(hit);
+}
+
+void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit) {
     const Zavor_GroundMaterials& table = Zavor_GroundMaterials::Instance();
     const bool contact = !isZero(hit.point);
     // Compared by address only, as shared_ptr's == does; no reference taken.

@@ -81,6 +81,9 @@ private:
     // Applies ground-table entry `index` (damping, particles, sound) with the
     // given stiffness of each curve, after the drift model when it is on.
     void applyGround(int index, float forwardStiffness, float sidewaysStiffness, float forwardSlip);
+    // SkidMarks and Frictions with this step's ground hit already read.
+    void SkidMarks(const eng::WheelHit& hit);
+    void Frictions(const eng::WheelHit& hit);
 
     Zavor_CarControllerV3* carController = nullptr;
     eng::RigidBody* rigid = nullptr;

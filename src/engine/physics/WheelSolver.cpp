@@ -61,6 +61,7 @@ Mat3 fromBt(const btMatrix3x3& m) {
 struct Contact {
     WheelPhysics* wheel = nullptr;
     bool grounded = false;
+    Quat rot;        // the wheel object's world rotation this step
     Vec3 point, normal, fwd, side, top, up;
     Vec3 arm;        // force application point - centre of mass (the solver's lever)
     Vec3 contactArm; // contact point - centre of mass (the slip readings)
@@ -145,10 +146,7 @@ void computeSprungMasses(const std::vector<Contact>& cs, const RigidBody& body, 
 // the start of the step.
 void probeWheel(WorldImpl& impl, Contact& c, const RigidBody& body, Vec3 com, Vec3 v, Vec3 w, float gravityMag) {
     WheelPhysics& wh = *c.wheel;
-    const Transform& t = wh.transform();
-    const Quat rot = t.rotation();
-    c.up = rot * Vec3::up();
-    c.top = t.transformPoint(wh.center);
+    const Quat rot = c.rot;  // c.up and c.top were read with it (solveWheels)
     c.radius = std::max(wh.radius, 1e-3f);
     c.invInertia = 1.0f / (0.5f * std::max(wh.mass, 1e-3f) * c.radius * c.radius);
     const float travel = std::max(wh.suspensionDistance, 0.0f);
@@ -320,7 +318,8 @@ void solveWheels(WorldImpl& impl, BodyProxy& bp, float dt, Vec3 gravity, int ite
     for (std::size_t i = 0; i < cs.size(); ++i) {
         cs[i].wheel = bp.wheels[i];
         const Transform& t = bp.wheels[i]->transform();
-        cs[i].up = t.up();
+        cs[i].rot = t.rotation();
+        cs[i].up = cs[i].rot * Vec3::up();
         cs[i].top = t.transformPoint(bp.wheels[i]->center);
     }
     computeSprungMasses(cs, body, com, bodyRot * Vec3::right(), bodyRot * Vec3::forward());
