@@ -94,6 +94,8 @@ void InputSystem::defineAxis(KeyAxis axis) {
     axes_[name] = AxisState{std::move(axis)};
 }
 
+std::string InputSystem::canonicalKeyName(std::string_view name) { return lowerCase(name); }
+
 bool InputSystem::isKnownKey(std::string_view name) {
     return withLowerCase(name, [](std::string_view k) { return knownKeys().count(k) > 0; });
 }

@@ -69,6 +69,9 @@ public:
 
     // True for names the keyboard backends know ("a", "left shift", "f11", ...).
     static bool isKnownKey(std::string_view name);
+    // Key names are case-insensitive; this is the form they are kept in
+    // (lower case: "Left Shift" -> "left shift").
+    static std::string canonicalKeyName(std::string_view name);
 
 private:
     struct AxisState {

@@ -1,7 +1,6 @@
 #include "engine/input/ScriptedInput.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
@@ -9,13 +8,6 @@
 
 namespace eng {
 
-namespace {
-std::string lowerCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-}  // namespace
 
 ScriptedInput& ScriptedInput::install(Engine& engine) {
     return InputSystem::of(engine).emplaceSource<ScriptedInput>();
@@ -55,11 +47,11 @@ void ScriptedInput::pressKey(std::string_view name) {
     if (!InputSystem::isKnownKey(name))
         throw std::invalid_argument("ScriptedInput::pressKey: unknown key '" + std::string(name) +
                                     "'; use lower-case names such as \"a\", \"space\", \"left shift\"");
-    state_.keysHeld.insert(lowerCase(name));
+    state_.keysHeld.insert(InputSystem::canonicalKeyName(name));
 }
 
 void ScriptedInput::releaseKey(std::string_view name) {
-    auto it = state_.keysHeld.find(lowerCase(name));
+    auto it = state_.keysHeld.find(InputSystem::canonicalKeyName(name));
     if (it != state_.keysHeld.end()) state_.keysHeld.erase(it);
 }
 
