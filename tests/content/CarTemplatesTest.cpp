@@ -29,30 +29,21 @@
 #include "vehicle_support/Zavor_GroundMaterials.h"
 #include "vehicle_support/Zavor_Settings.h"
 
+#include "support/FreshGame.h"
+
 namespace {
 
 class CarTemplates_ : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::PrefStore::setCurrent(eng::PrefStore::openInMemory());
-        Zavor_Settings::resetForTests();
-        Zavor_GroundMaterials::resetForTests();
-        engine_ = std::make_unique<eng::Engine>();
-        registerGameContent(*engine_);
-        for (const CarRow& r : CarTable::rows()) PlayerValues::addCarData(r.id);
-        PlayerValues::AddOffset();
         eng::PrefStore::current().setInt("MULT", 1);
         Zavor_Settings::Instance().runEngineAtAwake = false;
-    }
-    void TearDown() override {
-        engine_.reset();
-        Zavor_Settings::resetForTests();
-        Zavor_GroundMaterials::resetForTests();
     }
     eng::GameObject& spawn(const std::string& id) {
         return engine_->instantiate(engine_->loadTemplate(CarTemplates::pathOf(id)), {0, 0.05f, 0}, {});
     }
-    std::unique_ptr<eng::Engine> engine_;
+    FreshGame game_{true};
+    eng::Engine* engine_ = &game_.engine();
 };
 
 eng::GameObject& child(eng::GameObject& o, const char* path) {

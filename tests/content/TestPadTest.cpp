@@ -19,24 +19,17 @@
 #include "vehicle_support/Zavor_GroundMaterials.h"
 #include "vehicle_support/Zavor_Settings.h"
 
+#include "support/FreshGame.h"
+
 namespace {
 
 class TestPad_ : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::PrefStore::setCurrent(eng::PrefStore::openInMemory());
-        Zavor_Settings::resetForTests();
-        Zavor_GroundMaterials::resetForTests();
-        engine_ = std::make_unique<eng::Engine>();
-        registerGameContent(*engine_);
         engine_->loadSceneNow(TestPad::kSceneName);
     }
-    void TearDown() override {
-        engine_.reset();
-        Zavor_Settings::resetForTests();
-        Zavor_GroundMaterials::resetForTests();
-    }
-    std::unique_ptr<eng::Engine> engine_;
+    FreshGame game_{false};
+    eng::Engine* engine_ = &game_.engine();
 };
 
 TEST_F(TestPad_, PaintLiesJustAboveTheAsphaltWithNoColliderAtFullOpacity) {

@@ -28,6 +28,8 @@
 #include "vehicle_support/Zavor_GroundMaterials.h"
 #include "vehicle_support/Zavor_Settings.h"
 
+#include "support/FreshGame.h"
+
 namespace {
 
 constexpr float kStep = 0.02f;       // s, frame and physics step
@@ -63,14 +65,7 @@ struct Banking {
 class DriftRace {
 public:
     // `spawnAt` moves the pad's spawn point before the car is made there.
-    explicit DriftRace(int mult, const eng::Vec3* spawnAt = nullptr) {
-        eng::PrefStore::setCurrent(eng::PrefStore::openInMemory());
-        Zavor_Settings::resetForTests();
-        Zavor_GroundMaterials::resetForTests();
-        engine_ = std::make_unique<eng::Engine>();
-        registerGameContent(*engine_);
-        for (const CarRow& r : CarTable::rows()) PlayerValues::addCarData(r.id);
-        PlayerValues::AddOffset();
+    explicit DriftRace(int mult, const eng::Vec3* spawnAt = nullptr) : game_(true), engine_(&game_.engine()) {
         for (const char* part : {"ENGINE", "TURBO", "TRANSMISSION", "BRAKES", "WEIGHT"})
             PlayerValues::replaceElementInDataSet(kCar, part, "3");
         PlayerValues::setValue("CURRENTCAR", kCar);
@@ -88,12 +83,6 @@ public:
         frame();
         car_ = engine_->findObjectOfType<Zavor_CarControllerV3>();
         dashboard_ = engine_->find(race_hud::kDashboard);
-    }
-    ~DriftRace() {
-        engine_.reset();
-        Zavor_Settings::resetForTests();
-        Zavor_GroundMaterials::resetForTests();
-        eng::PrefStore::setCurrent(nullptr);
     }
 
     Zavor_CarControllerV3& car() const { return *car_; }
@@ -187,7 +176,8 @@ private:
     struct Shown {
         std::string drift, combo, total;
     };
-    std::unique_ptr<eng::Engine> engine_;
+    FreshGame game_;
+    eng::Engine* engine_;
     eng::ScriptedInput* input_ = nullptr;
     Zavor_CarControllerV3* car_ = nullptr;
     eng::GameObject* dashboard_ = nullptr;

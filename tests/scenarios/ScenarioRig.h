@@ -26,18 +26,13 @@
 #include "vehicle_support/Zavor_GroundMaterials.h"
 #include "vehicle_support/Zavor_Settings.h"
 
+#include "support/FreshGame.h"
+
 class ScenarioRig {
 public:
     static constexpr float kStep = 0.02f;  // s, frame and physics step
 
-    explicit ScenarioRig(bool engineAtStart = true) {
-        eng::PrefStore::setCurrent(eng::PrefStore::openInMemory());
-        Zavor_Settings::resetForTests();
-        Zavor_GroundMaterials::resetForTests();
-        engine_ = std::make_unique<eng::Engine>();
-        registerGameContent(*engine_);
-        for (const CarRow& r : CarTable::rows()) PlayerValues::addCarData(r.id);
-        PlayerValues::AddOffset();
+    explicit ScenarioRig(bool engineAtStart = true) : game_(true), engine_(&game_.engine()) {
         PlayerValues::setValue("PLAYERMONEY", "0");  // drift payouts are added to it
         eng::PrefStore::current().setInt("MULT", 1);
         Zavor_Settings& s = Zavor_Settings::Instance();
@@ -47,11 +42,6 @@ public:
         engine_->time().fixedDeltaTime = kStep;
         input_ = &eng::ScriptedInput::install(*engine_);
         engine_->loadSceneNow(TestPad::kSceneName);
-    }
-    ~ScenarioRig() {
-        engine_.reset();
-        Zavor_Settings::resetForTests();
-        Zavor_GroundMaterials::resetForTests();
     }
 
     // Every stage of `id` at `stage`, as the garage would store them.
@@ -97,7 +87,8 @@ public:
     void steer(float v) { input_->setAxis("Horizontal", v); }
 
 private:
-    std::unique_ptr<eng::Engine> engine_;
+    FreshGame game_;
+    eng::Engine* engine_;
     eng::ScriptedInput* input_ = nullptr;
     eng::GameObject* car_ = nullptr;
 };
