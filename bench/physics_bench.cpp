@@ -10,12 +10,11 @@
 // "us_per_car" is the step time divided by the number of cars: flat across
 // the three sizes means the cost grows linearly with the car count.
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <memory>
 #include <vector>
 
+#include "RaycastVehiclePeer.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -112,72 +111,27 @@ void BM_OurCarsStep(benchmark::State& state) {
 
 // --- Bullet's raycast vehicle ----------------------------------------------------------
 
+// Bullet's raycast cars with the same mass, box, springs and wheels as ours.
 struct PeerScene {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    GroundMesh mesh;
-    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
-    std::unique_ptr<btBvhTriangleMeshShape> groundShape;
-    std::unique_ptr<btCollisionObject> ground;
-    btBoxShape chassisBox{btVector3(0.9f, 0.4f, 2.1f)};
-    btCompoundShape chassisShape;
-    btDefaultVehicleRaycaster raycaster{&world};
-    btRaycastVehicle::btVehicleTuning tuning;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
+    RaycastVehiclePeer peer;
     long steps = 0;
 
-    explicit PeerScene(int cars) {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        meshArray = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(mesh.indices.size() / 3), reinterpret_cast<int*>(mesh.indices.data()), 3 * sizeof(int),
-            static_cast<int>(mesh.vertices.size() / 3), mesh.vertices.data(), 3 * sizeof(float));
-        groundShape = std::make_unique<btBvhTriangleMeshShape>(meshArray.get(), true);
-        ground = std::make_unique<btCollisionObject>();
-        ground->setCollisionShape(groundShape.get());
-        world.addCollisionObject(ground.get());
-        // Box 0.5 m above the body origin, as on our car.
-        chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)), &chassisBox);
-        // Bullet's suspension numbers are per kg of chassis, shared by four wheels.
-        tuning.m_suspensionStiffness = 35000.0f / (kMass / 4);
-        tuning.m_suspensionDamping = 4500.0f / (kMass / 4);
-        tuning.m_suspensionCompression = 4500.0f / (kMass / 4);
-        tuning.m_maxSuspensionTravelCm = kTravel * 100;
-        tuning.m_frictionSlip = 1.0f;
-        for (int c = 0; c < cars; ++c) addCar(spot(c, cars));
+    explicit PeerScene(int cars) : peer(groundVertices(), groundIndices()) {
+        PeerCarSpec spec{kMass, btVector3(0.9f, 0.4f, 2.1f), 35000.0f, 4500.0f, kTravel, kRadius, {}};
+        for (int i = 0; i < 4; ++i) spec.wheelTops[i] = btVector3(kWheelSpots[i][0], kWheelSpots[i][1], kWheelSpots[i][2]);
+        for (int c = 0; c < cars; ++c) peer.addCar(spec, spot(c, cars));
         for (int i = 0; i < 50; ++i) step();
     }
-    ~PeerScene() {
-        for (auto& v : vehicles) world.removeAction(v.get());
-        for (auto& b : bodies) world.removeRigidBody(b.get());
-        world.removeCollisionObject(ground.get());
-    }
-    void addCar(const btVector3& at) {
-        btVector3 inertia;
-        chassisBox.calculateLocalInertia(kMass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(kMass, nullptr, &chassisShape, inertia);
-        info.m_startWorldTransform.setOrigin(at);
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        btRigidBody* body = bodies.back().get();
-        body->setActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(body);
-        vehicles.push_back(std::make_unique<btRaycastVehicle>(tuning, body, &raycaster));
-        btRaycastVehicle* v = vehicles.back().get();
-        v->setCoordinateSystem(0, 1, 2);
-        world.addAction(v);
-        for (int i = 0; i < 4; ++i) {
-            const btVector3 top(kWheelSpots[i][0], kWheelSpots[i][1], kWheelSpots[i][2]);
-            v->addWheel(top, btVector3(0, -1, 0), btVector3(-1, 0, 0), kTravel, kRadius, tuning, i < 2);
-        }
+    static std::vector<float> groundVertices() { return GroundMesh().vertices; }
+    static std::vector<int> groundIndices() {
+        const GroundMesh m;
+        return {m.indices.begin(), m.indices.end()};
     }
     void step() {
         const float force = 300.0f / kRadius * drive(steps++);
-        for (auto& v : vehicles)
-            for (int i = 0; i < 4; ++i) v->applyEngineForce(force, i);
-        world.stepSimulation(kStep, 0);
+        for (int c = 0; c < peer.carCount(); ++c)
+            for (int i = 0; i < 4; ++i) peer.vehicle(c).applyEngineForce(force, i);
+        peer.step(kStep);
     }
 };
 

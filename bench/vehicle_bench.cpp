@@ -44,13 +44,12 @@
 // Run: cmake -S . -B build/bench-rel -G Ninja -DCMAKE_BUILD_TYPE=Release &&
 //      cmake --build build/bench-rel --target vehicle_bench && build/bench-rel/bench/vehicle_bench
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "RaycastVehiclePeer.h"
 #include "content/CarTable.h"
 #include "content/GameContent.h"
 #include "content/TestPad.h"
@@ -183,69 +182,35 @@ struct BareCarScene {
 // --- Bullet's raycast vehicle ---------------------------------------------------------
 
 struct PeerScene {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    std::vector<float> vertexData;
-    std::vector<int> indexData;
-    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
-    std::unique_ptr<btBvhTriangleMeshShape> groundShape;
-    std::unique_ptr<btCollisionObject> ground;
-    std::unique_ptr<btBoxShape> chassisBox;
-    btCompoundShape chassisShape;
-    btDefaultVehicleRaycaster raycaster{&world};
-    btRaycastVehicle::btVehicleTuning tuning;
-    std::unique_ptr<btRigidBody> body;
-    std::unique_ptr<btRaycastVehicle> vehicle;
+    RaycastVehiclePeer peer;
+    btRaycastVehicle* vehicle = nullptr;
     long steps = 0;
 
-    PeerScene() {
+    PeerScene() : peer(groundVertices(), groundIndices()) {
         const CarRow& row = CarTable::at(kCar);
-        const float mass = row.drive.massKg * 0.8f;
-        world.setGravity(btVector3(0, -9.81f, 0));
-        for (const eng::Vec3& v : PadGround::get().vertices) vertexData.insert(vertexData.end(), {v.x, v.y, v.z});
-        indexData.assign(PadGround::get().indices.begin(), PadGround::get().indices.end());
-        meshArray = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(indexData.size() / 3), indexData.data(), 3 * sizeof(int),
-            static_cast<int>(vertexData.size() / 3), vertexData.data(), 3 * sizeof(float));
-        groundShape = std::make_unique<btBvhTriangleMeshShape>(meshArray.get(), true);
-        ground = std::make_unique<btCollisionObject>();
-        ground->setCollisionShape(groundShape.get());
-        world.addCollisionObject(ground.get());
-        chassisBox = std::make_unique<btBoxShape>(btVector3(row.body.width * 0.5f, 0.3f, row.body.length * 0.5f));
-        chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)), chassisBox.get());
-        // Bullet's suspension numbers are per kg of chassis, shared by four wheels.
-        tuning.m_suspensionStiffness = row.wheels.spring / (mass / 4);
-        tuning.m_suspensionDamping = row.wheels.damper / (mass / 4);
-        tuning.m_suspensionCompression = row.wheels.damper / (mass / 4);
-        tuning.m_maxSuspensionTravelCm = row.wheels.suspensionDistance * 100;
-        tuning.m_frictionSlip = 1.0f;
-        btVector3 inertia;
-        chassisBox->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &chassisShape, inertia);
-        info.m_startWorldTransform.setOrigin(btVector3(0, 0.5f, 0));
-        body = std::make_unique<btRigidBody>(info);
-        body->setActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(body.get());
-        vehicle = std::make_unique<btRaycastVehicle>(tuning, body.get(), &raycaster);
-        vehicle->setCoordinateSystem(0, 1, 2);
-        world.addAction(vehicle.get());
+        PeerCarSpec spec{row.drive.massKg * 0.8f,
+                         btVector3(row.body.width * 0.5f, 0.3f, row.body.length * 0.5f),
+                         row.wheels.spring,
+                         row.wheels.damper,
+                         row.wheels.suspensionDistance,
+                         row.wheels.radius,
+                         {}};
         const float side[4] = {-1, 1, -1, 1}, front[4] = {1, 1, -1, -1};
         for (int i = 0; i < 4; ++i) {
             const float track = front[i] > 0 ? row.wheels.trackFront : row.wheels.trackRear;
-            const btVector3 top(side[i] * track * 0.5f, row.wheels.radius + row.wheels.suspensionDistance,
-                                front[i] * row.wheels.wheelbase * 0.5f);
-            vehicle->addWheel(top, btVector3(0, -1, 0), btVector3(-1, 0, 0), row.wheels.suspensionDistance,
-                              row.wheels.radius, tuning, i < 2);
+            spec.wheelTops[i] = btVector3(side[i] * track * 0.5f, row.wheels.radius + row.wheels.suspensionDistance,
+                                          front[i] * row.wheels.wheelbase * 0.5f);
         }
+        vehicle = &peer.addCar(spec, btVector3(0, 0.5f, 0));
         for (int i = 0; i < 250; ++i) step();
     }
-    ~PeerScene() {
-        world.removeAction(vehicle.get());
-        world.removeRigidBody(body.get());
-        world.removeCollisionObject(ground.get());
+    static std::vector<float> groundVertices() {
+        std::vector<float> out;
+        for (const eng::Vec3& v : PadGround::get().vertices) out.insert(out.end(), {v.x, v.y, v.z});
+        return out;
+    }
+    static std::vector<int> groundIndices() {
+        return {PadGround::get().indices.begin(), PadGround::get().indices.end()};
     }
     void step() {
         const bool handbrake = handbrakeAt(steps++);
@@ -255,7 +220,7 @@ struct PeerScene {
             vehicle->applyEngineForce(i >= 2 && !handbrake ? 1500.0f / radius : 0.0f, i);
             vehicle->setBrake(i >= 2 && handbrake ? 2500.0f / radius : 0.0f, i);
         }
-        world.stepSimulation(kStep, 0);
+        peer.step(kStep);
     }
 };
 
