@@ -178,28 +178,28 @@ void Zavor_CarControllerV3::AntiRollBars() {
     // Each bar pushes the more compressed wheel's corner up and the other
     // down by the travel difference; an airborne wheel gets no force, it has
     // nothing to push against.
-    auto push = [&](Zavor_WheelCollider&, const WheelTravel& t, float force) {
+    auto push = [&](const WheelTravel& t, float force) {
         if (!t.grounded) return;
         body.addForceAtPosition(t.up * force, t.position, eng::ForceMode::Force);
     };
 
     const float front = (tFL.travel - tFR.travel) * antiRollFrontHorizontal;
-    push(fl, tFL, -front);
-    push(fr, tFR, front);
+    push(tFL, -front);
+    push(tFR, front);
 
     const float rear = (tRL.travel - tRR.travel) * antiRollRearHorizontal;
-    push(rl, tRL, -rear);
-    push(rr, tRR, rear);
+    push(tRL, -rear);
+    push(tRR, rear);
 
     // The front-rear bars on each side damp pitch the same way the axle bars
     // damp roll.
     const float left = (tFL.travel - tRL.travel) * antiRollVertical;
-    push(fl, tFL, -left);
-    push(rl, tRL, left);
+    push(tFL, -left);
+    push(tRL, left);
 
     const float right = (tFR.travel - tRR.travel) * antiRollVertical;
-    push(fr, tFR, -right);
-    push(rr, tRR, right);
+    push(tFR, -right);
+    push(tRR, right);
 }
 
 // ---------------------------------------------------------------------------
