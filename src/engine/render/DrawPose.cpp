@@ -21,10 +21,4 @@ bool ownDrawShift(const GameObject& o, float alpha, DrawShift& shift) {
     return false;
 }
 
-bool drawShiftOf(const GameObject& object, float alpha, DrawShift& shift) {
-    for (const Transform* t = &object.transform(); t; t = t->parent())
-        if (ownDrawShift(t->gameObject(), alpha, shift)) return true;
-    return false;
-}
-
 }  // namespace eng

@@ -46,11 +46,9 @@ struct DrawShift {
     static DrawShift between(Vec3 p, Quat q, Vec3 dp, Quat dq);
 };
 
-// The shift of `object` itself: false unless one of its enabled components is
+// The shift of `object` itself (the render system looks for one at the
+// object and each of its parents): false unless one of its enabled components is
 // a DrawPoseSource that reports a drawn pose.
 bool ownDrawShift(const GameObject& object, float alpha, DrawShift& shift);
-// The shift of the nearest object at or above `object` whose components
-// include a DrawPoseSource that reports a drawn pose; false when there is none.
-bool drawShiftOf(const GameObject& object, float alpha, DrawShift& shift);
 
 }  // namespace eng
