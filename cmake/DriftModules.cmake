@@ -23,6 +23,21 @@ function(drift_test_folder dir)
     PROPERTIES ENVIRONMENT "DRIFT_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endfunction()
 
+# Gives the discovered tests of `target` the LeakSanitizer suppressions in
+# `supp` (tests/lsan*.supp says what each covers). gtest_discover_tests defines
+# the tests only when CTest runs, so an include file of the tests folder sets
+# the property then, after them; it sets the whole ENVIRONMENT, so it repeats
+# DRIFT_TEST_TMP.
+function(drift_test_leak_suppressions target supp)
+  set(env "${CMAKE_CURRENT_BINARY_DIR}/${target}_lsan.cmake")
+  file(WRITE "${env}"
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT\n"
+    "    \"DRIFT_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LSAN_OPTIONS=suppressions=${supp}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}/tests" APPEND PROPERTY TEST_INCLUDE_FILES "${env}")
+endfunction()
+
 # drift_library(name DIRS dir... [DEPS lib...] [PRIVATE_DEPS lib...])
 # A static library over the globbed folders; an interface library while the
 # folders are still empty, so dependants link either way.
