@@ -46,6 +46,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -125,7 +127,9 @@ struct FullCarScene {
         Zavor_Settings::resetForTests();
         Zavor_GroundMaterials::resetForTests();
     }
-    void step() {
+    // Out of line so that a profiler can count exactly the steps:
+    // valgrind --tool=callgrind --toggle-collect='*FullCarScene::step*' ...
+    [[gnu::noinline]] void step() {
         if (handbrakeAt(steps)) input->pressKey("space");
         else input->releaseKey("space");
         ++steps;
@@ -264,6 +268,33 @@ BENCHMARK(BM_BareCarStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullCarStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletRaycastVehicleStep)->Unit(benchmark::kMicrosecond);
 
+// `vehicle_bench --trace` drives the full car's scripted drift for 3000 steps
+// and prints its pose and wheel spins as exact hex floats: a quick check that
+// a speed change kept every result bit for bit (compare the output before and
+// after).
+int printTrace() {
+    FullCarScene scene;
+    for (int i = 0; i < 3000; ++i) scene.step();
+    const eng::GameObject* car = scene.engine->find(kCar);
+    if (!car) {
+        std::fprintf(stderr, "no car object named %s on the test pad: check SpawnPoint's car name\n", kCar);
+        return 1;
+    }
+    const eng::Vec3 p = car->transform().position();
+    const eng::Quat q = car->transform().rotation();
+    std::printf("position %a %a %a\nrotation %a %a %a %a\n", p.x, p.y, p.z, q.x, q.y, q.z, q.w);
+    for (const eng::WheelPhysics* w : car->getComponentsInChildren<eng::WheelPhysics>())
+        std::printf("wheel rpm %a\n", w->rpm());
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--trace") == 0) return printTrace();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
