@@ -20,23 +20,12 @@
 // reported by BM_FullCarStep and BM_BulletRaycastVehicleStep against a bare
 // run made in the same process.
 //
-// Where the full car's step goes (callgrind, instructions per step, about
-// 154k against the bare car's 43k):
-//   - ray casts, a third: the physics wheels' four suspension rays (the bare
-//     car has the same four) and the visible wheels' own rays, four a frame
-//     in Zavor_WheelCollider::WheelAlign plus two a step for the front wheels
-//     from ApplySteering in the gears without counter-steer; a ray against
-//     the pad's one big ground mesh is about 5k instructions, half of it
-//     Bullet's quantized-tree walk, a quarter its broadphase walk.
-//   - the tyre solver's own work (as in the bare car) and Bullet's step of
-//     the whole scene: the compound of two body boxes, the walls, trigger and
-//     six sleeping cones, every static box refreshed in the broadphase each
-//     step, and the per-step sync of every collider's shape signature.
-//   - about 220 live smoke particles aged and moved every frame.
-//   - the controller's aids (anti-roll bars, steering helper, centre of
-//     mass), the four game wheels' frictions and skid rhythm, the sound frame
-//     (nine emitters), gearbox and keyboard reads, the chase camera and the
-//     dashboard (its labels every 0.04 s).
+// Where the full car's step goes: see the latest figures in the README's
+// benchmark notes. The visible wheels cast the same suspension rays as the
+// physics wheels (four after each step for the wheel models, two for the
+// steered front wheels before the next); the world answers the repeats from
+// its ray cache, so the car pays for four Bullet rays a step like the bare
+// car. `--trace` also prints how many rays a step the cache answered.
 // Every frame here is exactly one physics step; in a race drawn at 60 Hz
 // over 50 Hz physics the frame work (wheel models, sound, particles, camera)
 // runs more often than the step, so none of it is counted too often here.
@@ -61,6 +50,7 @@
 #include "engine/core/PrefStore.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelPhysics.h"
 #include "race/SpawnPoint.h"
@@ -274,7 +264,9 @@ BENCHMARK(BM_BulletRaycastVehicleStep)->Unit(benchmark::kMicrosecond);
 // after).
 int printTrace() {
     FullCarScene scene;
+    const std::uint64_t hitsBefore = eng::PhysicsWorld::of(*scene.engine).rayCacheHits();
     for (int i = 0; i < 3000; ++i) scene.step();
+    const std::uint64_t cached = eng::PhysicsWorld::of(*scene.engine).rayCacheHits() - hitsBefore;
     const eng::GameObject* car = scene.engine->find(kCar);
     if (!car) {
         std::fprintf(stderr, "no car object named %s on the test pad: check SpawnPoint's car name\n", kCar);
@@ -285,6 +277,7 @@ int printTrace() {
     std::printf("position %a %a %a\nrotation %a %a %a %a\n", p.x, p.y, p.z, q.x, q.y, q.z, q.w);
     for (const eng::WheelPhysics* w : car->getComponentsInChildren<eng::WheelPhysics>())
         std::printf("wheel rpm %a\n", w->rpm());
+    std::printf("rays answered from the cache per step %.3f\n", static_cast<double>(cached) / 3000);
     return 0;
 }
 

@@ -246,8 +246,13 @@ void Zavor_WheelCollider::WheelAlign() {
     eng::QueryOptions options;
     options.hitTriggers = false;
     options.ignoreBody = rigid;  // the car's own body and everything below it
-    const bool onGround = eng::PhysicsWorld::of(gameObject().engine())
-                              .raycast(origin, -up, (wc->suspensionDistance + wc->radius) * scaleY, &hit, options);
+    // As a line from the centre to the ray's end, worked out the way the
+    // physics wheel works out its own suspension ray: at an unchanged pose
+    // the two are the same query, and the world answers the second from its
+    // query cache (see PhysicsWorld::linecast).
+    const float length = (wc->suspensionDistance + wc->radius) * scaleY;
+    const bool onGround =
+        eng::PhysicsWorld::of(gameObject().engine()).linecast(origin, origin - up * length, &hit, options);
     const bool ownOrTrigger =
         hit.collider && (hit.collider->isTrigger || hit.collider->transform().isChildOf(carController->transform()));
     eng::Transform& model = wheelModel->transform();

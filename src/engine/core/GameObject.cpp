@@ -29,6 +29,7 @@ void GameObject::setLayer(int layer) {
                    std::to_string(layer_));
         return;
     }
+    if (layer != layer_) SceneVersion::bump();
     layer_ = layer;
 }
 

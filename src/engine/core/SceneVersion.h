@@ -5,8 +5,8 @@
 // hierarchy with dynamic_cast each time.
 //
 // It moves whenever an object or component is made, marked destroyed or
-// freed, an object is re-parented, reordered among its siblings, renamed or
-// (de)activated. It does not move for enabling or disabling a component or
+// freed, an object is re-parented, reordered among its siblings, renamed,
+// (de)activated or moved to another layer (ray queries filter by layer). It does not move for enabling or disabling a component or
 // for poses: a cached answer must re-test those itself. One counter for every
 // engine in the process (main thread only, like the engine).
 #include <cstdint>

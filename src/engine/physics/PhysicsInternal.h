@@ -14,6 +14,7 @@
 #include "engine/math/Vec.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/RayCache.h"
 
 namespace eng {
 class RigidBody;
@@ -143,6 +144,11 @@ struct BodyProxy {
     Vec3 preVelocity, preAngular, preCom;
     btTransform preTransform;
     float sweepThreshold = 0;  // m per step above which the whole shape is swept (continuous collision)
+    // Mass-centre shifts of this body (WorldImpl::massCentreShifts counts
+    // every body's): see the ray cache's use in rayClosest.
+    std::uint64_t massCentreShifts = 0;
+
+    static const BodyProxy* of(const RigidBody* body);  // null when not in a world
 };
 
 // A pair of objects in touch (or overlapping, for triggers).
@@ -191,6 +197,20 @@ struct WorldImpl {
     std::uint32_t nextSerial = 1;
     long stepCount = 0;
 
+    // Moves with every change of what Bullet's ray test sees: each step, and
+    // between steps any object added to or taken out of Bullet, re-shaped,
+    // or placed anew (teleports, static colliders moved, mass-centre
+    // shifts). Every such change goes through worldChanged(); the ray cache
+    // trusts nothing else.
+    std::uint64_t queryEpoch = 1;
+    void worldChanged() { ++queryEpoch; }
+    // A shifted mass centre moves only that body's own Bullet object (its
+    // shape stays where it was), so it does not count as a change for a
+    // query that ignores that body: the car shifts its centre every step
+    // between its wheels' rays. Summed over every body.
+    std::uint64_t massCentreShifts = 0;
+    RayCache rayCache;
+
     std::vector<PairRecord> pairs;  // in the order they began
     std::unordered_map<std::uint64_t, std::size_t> pairIndex;
     std::vector<PendingEvent> events;
@@ -224,7 +244,7 @@ bool rayClosest(WorldImpl& impl, Vec3 from, Vec3 to, const QueryOptions& opts, R
 // Moves the body's mass centre to `comBody` (body frame, metres) without
 // moving the body: the Bullet pose and compound children shift, and the
 // velocity becomes that of the new centre.
-void moveCenterOfMass(BodyProxy& body, Vec3 comBody, btDiscreteDynamicsWorld& world);
+void moveCenterOfMass(WorldImpl& impl, BodyProxy& body, Vec3 comBody);
 
 // Forces of every wheel of `body` for this step (PhysicsWorld::onPhysicsAdvance).
 void solveWheels(WorldImpl& impl, BodyProxy& body, float dt, Vec3 gravity, int iterations);

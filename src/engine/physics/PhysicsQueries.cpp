@@ -94,22 +94,42 @@ struct AllCallback : btCollisionWorld::RayResultCallback {
 
 }  // namespace
 
-bool rayClosest(WorldImpl& impl, Vec3 from, Vec3 to, const QueryOptions& opts, RaycastHit* hit) {
+namespace {
+
+bool bulletRayClosest(WorldImpl& impl, Vec3 from, Vec3 to, const QueryOptions& opts, RaycastHit& hit) {
     const btVector3 a = toBt(from), b = toBt(to);
     ClosestCallback cb(a, b, opts);
     impl.world.rayTest(a, b, cb);
     if (!cb.hasHit() || !cb.collider) return false;
-    if (hit) {
-        hit->point = fromBt(cb.m_hitPointWorld);
-        hit->normal = normalized(fromBt(cb.m_hitNormalWorld));
-        hit->distance = cb.m_closestHitFraction * distance(from, to);
-        hit->collider = cb.collider;
-        const auto* ref = static_cast<const ObjectRef*>(cb.m_collisionObject->getUserPointer());
-        hit->rigidbody = ref && ref->kind == ObjectKind::Body ? ref->body->body
-                         : ref && ref->kind == ObjectKind::Trigger && ref->body ? ref->body->body
-                                                                                : nullptr;
-    }
+    hit.point = fromBt(cb.m_hitPointWorld);
+    hit.normal = normalized(fromBt(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * distance(from, to);
+    hit.collider = cb.collider;
+    const auto* ref = static_cast<const ObjectRef*>(cb.m_collisionObject->getUserPointer());
+    hit.rigidbody = ref && ref->kind == ObjectKind::Body ? ref->body->body
+                    : ref && ref->kind == ObjectKind::Trigger && ref->body ? ref->body->body
+                                                                           : nullptr;
     return true;
+}
+
+}  // namespace
+
+const BodyProxy* BodyProxy::of(const RigidBody* body) { return body ? body->proxy_ : nullptr; }
+
+bool rayClosest(WorldImpl& impl, Vec3 from, Vec3 to, const QueryOptions& opts, RaycastHit* hit) {
+    // The ignored body's own object is never looked at (the broadphase filter
+    // drops it), and moving one leaf of Bullet's object tree keeps the order
+    // of all the others, so its mass-centre shifts cannot change the answer.
+    const BodyProxy* ignored = BodyProxy::of(opts.ignoreBody);
+    const std::uint64_t shifts = impl.massCentreShifts - (ignored ? ignored->massCentreShifts : 0);
+    bool found = false;
+    RaycastHit h;
+    if (!impl.rayCache.find(impl.queryEpoch, shifts, from, to, opts, found, h)) {
+        found = bulletRayClosest(impl, from, to, opts, h);
+        impl.rayCache.store(impl.queryEpoch, shifts, from, to, opts, found, h);
+    }
+    if (found && hit) *hit = h;
+    return found;
 }
 
 }  // namespace physics_detail

@@ -158,6 +158,7 @@ void PhysicsWorld::onPhysicsAdvance(Engine&, float dt) {
     // Queries between steps see where the bodies went.
     impl.world.updateAabbs();
     for (auto& b : impl.bodies) StepOps::writeBack(*b);
+    impl.worldChanged();  // the bodies moved (and the fast ones were swept back)
     ++impl.stepCount;
     collectContactEvents(impl);
 }

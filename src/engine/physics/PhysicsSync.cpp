@@ -67,6 +67,7 @@ void attachStaticObject(WorldImpl& impl, ColliderProxy& p) {
     p.object->setCollisionFlags(flags);
     p.object->setUserPointer(&p.ref);
     impl.world.addCollisionObject(p.object.get(), kAllGroups, kAllGroups);
+    impl.worldChanged();
 }
 
 void refreshStaticPose(WorldImpl& impl, ColliderProxy& p) {
@@ -78,10 +79,12 @@ void refreshStaticPose(WorldImpl& impl, ColliderProxy& p) {
         p.writtenPosition = pos;
         p.writtenRotation = rot;
         impl.world.updateSingleAabb(p.object.get());
+        impl.worldChanged();
     }
     const int layer = p.collider->gameObject().layer();
     if (layer != p.ref.layer) {
         p.ref.layer = layer;
+        impl.worldChanged();
         impl.world.getPairCache()->cleanProxyFromPairs(p.object->getBroadphaseHandle(), &impl.dispatcher);
     }
 }
@@ -90,6 +93,7 @@ void refreshStaticPose(WorldImpl& impl, ColliderProxy& p) {
 
 void detachCollider(WorldImpl& impl, ColliderProxy& p) {
     if (!p.attached) return;
+    impl.worldChanged();
     if (p.placement == Placement::BodyChild && p.owner) {
         std::erase(p.owner->children, &p);
         p.owner->childrenDirty = true;
@@ -249,6 +253,7 @@ struct SyncOps {
         bp.appliedMass = -1;  // mass properties again
         bp.everWritten = false;  // place it from the transform
         bp.childrenDirty = false;
+        impl.worldChanged();
     }
 
     static void createBullet(BodyProxy& bp) {
@@ -276,6 +281,7 @@ struct SyncOps {
         if (kinematicChanged && bp.inWorld) {
             impl.world.removeRigidBody(&rb);
             bp.inWorld = false;
+            impl.worldChanged();
         }
         if (mass != bp.appliedMass || !sameVec(inertia, bp.appliedInertia) || kinematicChanged) {
             if (body.isKinematic) {
@@ -321,6 +327,7 @@ struct SyncOps {
         const int layer = body.gameObject().layer();
         if (layer != bp.ref.layer) {
             bp.ref.layer = layer;
+            impl.worldChanged();
             if (bp.inWorld)
                 impl.world.getPairCache()->cleanProxyFromPairs(rb.getBroadphaseHandle(), &impl.dispatcher);
         }
@@ -329,6 +336,7 @@ struct SyncOps {
             // addRigidBody hands out the world's gravity; ours decides.
             rb.setGravity(body.useGravity ? toBt(gravity) : btVector3(0, 0, 0));
             bp.inWorld = true;
+            impl.worldChanged();
         }
     }
 
@@ -367,6 +375,7 @@ struct SyncOps {
         }
         bp.everWritten = true;
         if (bp.inWorld) impl.world.updateSingleAabb(&rb);
+        impl.worldChanged();
     }
 
 };

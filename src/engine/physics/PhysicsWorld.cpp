@@ -120,7 +120,7 @@ WorldImpl::~WorldImpl() {
         if (c->object && c->attached) world.removeCollisionObject(c->object.get());
 }
 
-void moveCenterOfMass(BodyProxy& bp, Vec3 comBody, btDiscreteDynamicsWorld& world) {
+void moveCenterOfMass(WorldImpl& impl, BodyProxy& bp, Vec3 comBody) {
     const Vec3 old = bp.comBody;
     if (old.x == comBody.x && old.y == comBody.y && old.z == comBody.z) return;
     btRigidBody& rb = *bp.rb;
@@ -142,7 +142,9 @@ void moveCenterOfMass(BodyProxy& bp, Vec3 comBody, btDiscreteDynamicsWorld& worl
     }
     bp.comBody = comBody;
     rb.updateInertiaTensor();
-    if (bp.inWorld) world.updateSingleAabb(&rb);
+    if (bp.inWorld) impl.world.updateSingleAabb(&rb);
+    ++bp.massCentreShifts;
+    ++impl.massCentreShifts;
 }
 
 }  // namespace physics_detail
@@ -201,6 +203,7 @@ bool PhysicsWorld::layersCollide(int a, int b) const {
 
 std::size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 std::size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
+std::uint64_t PhysicsWorld::rayCacheHits() const { return impl_->rayCache.hits(); }
 
 // --- registration -------------------------------------------------------------------
 
@@ -223,6 +226,7 @@ void PhysicsWorld::removeBody(RigidBody& body) {
         body.velocity_ = fromBt(p->rb->getLinearVelocity());
         body.angularVelocity_ = fromBt(p->rb->getAngularVelocity());
         if (p->inWorld) impl_->world.removeRigidBody(p->rb.get());
+        impl_->worldChanged();
     }
     forgetPairs(*impl_, &p->ref);
     // Its colliders find their new place (another body, or static) at the

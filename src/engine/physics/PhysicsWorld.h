@@ -98,6 +98,9 @@ public:
 
     std::size_t bodyCount() const;
     std::size_t colliderCount() const;
+    // Line queries answered from the world's cache of unchanged queries
+    // (physics_detail::RayCache) instead of a new Bullet ray, since creation.
+    std::uint64_t rayCacheHits() const;
     // Structural changes are picked up at the next step or query; this one
     // forces a full re-scan (after re-parenting colliders under another body).
     void markStructureChanged() { structureDirty_ = true; }

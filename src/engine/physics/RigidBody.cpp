@@ -75,12 +75,12 @@ void RigidBody::setCenterOfMass(Vec3 local) {
     centerOfMass_ = local;
     centerOfMassSet_ = true;
     if (proxy_ && proxy_->rb && world_)
-        moveCenterOfMass(*proxy_, scale(transform().lossyScale(), local), world_->impl_->world);
+        moveCenterOfMass(*world_->impl_, *proxy_, scale(transform().lossyScale(), local));
 }
 
 void RigidBody::resetCenterOfMass() {
     centerOfMassSet_ = false;
-    if (proxy_ && proxy_->rb && world_) moveCenterOfMass(*proxy_, proxy_->centroidBody, world_->impl_->world);
+    if (proxy_ && proxy_->rb && world_) moveCenterOfMass(*world_->impl_, *proxy_, proxy_->centroidBody);
 }
 
 Vec3 RigidBody::worldCenterOfMass() const {

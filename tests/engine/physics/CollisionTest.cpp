@@ -2,6 +2,7 @@
 // collision and the mesh's internal edges.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "PhysicsRig.h"
@@ -76,6 +77,79 @@ TEST(Queries, RaycastReportsTheHitAndHonoursItsOptions) {
     EXPECT_EQ(all[0].collider, &trig);
     EXPECT_EQ(all[1].collider, car.box);
     EXPECT_EQ(all[2].collider, &ground);
+}
+
+// The world answers a repeated query from its cache. Each case changes the
+// world between two identical rays straight down onto a wall standing on the
+// ground (or onto the ground through a car) without a physics step; the
+// second answer must be what a fresh Bullet ray gives, and only an unchanged
+// world may answer from the cache.
+TEST(Queries, RepeatedRayIsAnsweredFromTheCacheOnlyWhileNothingItSeesChanged) {
+    enum class Expect { Wall, Ground, Box, Car };
+    struct Case {
+        const char* change;
+        bool cached;
+        Expect second;
+    };
+    const Case cases[] = {
+        {"nothing", true, Expect::Wall},
+        {"wall disabled", false, Expect::Ground},
+        {"wall moved to a masked layer", false, Expect::Ground},
+        {"box added above the wall", false, Expect::Box},
+        {"car's centre of mass shifted, car ignored", true, Expect::Ground},
+        {"car's centre of mass shifted, car not ignored", false, Expect::Car},
+        {"wall moved away, then a step", false, Expect::Ground},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Engine e;
+        MeshCollider& ground = makeGround(e, 50, 10);
+        GameObject& w = wall(e, {0, 1, 0}, {4, 2, 4});
+        Car car = makeCar(e, {20, kRideHeight, 0});
+        e.runFrame(kStep);
+        PhysicsWorld& world = PhysicsWorld::of(e);
+        const std::string change = c.change;
+        const bool overCar = change.rfind("car's", 0) == 0;
+        const Vec3 from = overCar ? Vec3{20, 10, 0} : Vec3{0, 10, 0}, to = from - Vec3{0, 20, 0};
+        QueryOptions opts;
+        opts.layerMask = ~(1u << 8);
+        if (change == "car's centre of mass shifted, car ignored") opts.ignoreBody = car.body;
+
+        RaycastHit first;
+        ASSERT_TRUE(world.linecast(from, to, &first, opts));
+        if (change == "wall disabled") w.getComponent<BoxCollider>()->setEnabled(false);
+        if (change == "wall moved to a masked layer") w.setLayer(8);
+        if (change == "wall moved away, then a step") {
+            w.transform().setPosition({0, 1, 30});
+            e.runFrame(kStep);
+        }
+        BoxCollider* box = nullptr;
+        if (change == "box added above the wall") {
+            GameObject& b = e.createObject("Box");
+            b.transform().setPosition({0, 5, 0});
+            box = &b.addComponent<BoxCollider>();
+        }
+        if (overCar) {
+            // The car's shape stays where it is, but its Bullet object moves:
+            // a ray that can meet the car must be cast again.
+            if (!opts.ignoreBody) ASSERT_EQ(first.collider, car.box);
+            car.body->setCenterOfMass({0, 0.25f, 0.3f});
+        }
+
+        const std::uint64_t hitsBefore = world.rayCacheHits();
+        RaycastHit second;
+        ASSERT_TRUE(world.linecast(from, to, &second, opts));
+        EXPECT_EQ(world.rayCacheHits() - hitsBefore, c.cached ? 1u : 0u);
+        const Collider* want = c.second == Expect::Wall     ? static_cast<Collider*>(w.getComponent<BoxCollider>())
+                               : c.second == Expect::Ground ? static_cast<Collider*>(&ground)
+                               : c.second == Expect::Box    ? static_cast<Collider*>(box)
+                                                            : static_cast<Collider*>(car.box);
+        EXPECT_EQ(second.collider, want);
+        if (c.cached) {
+            EXPECT_EQ(second.point, first.point);
+            EXPECT_EQ(second.distance, first.distance);
+        }
+    }
 }
 
 TEST(Collisions, LayerMatrixLetsBodiesPassThrough) {
