@@ -162,7 +162,7 @@ struct BareCarScene {
         }
         for (int i = 0; i < 250; ++i) step();
     }
-    void step() {
+    [[gnu::noinline]] void step() {  // out of line for profilers, as FullCarScene::step
         const bool handbrake = handbrakeAt(steps++);
         for (int i = 0; i < 4; ++i) {
             wheels[i]->steerAngle = i < 2 ? -20.0f : 0.0f;

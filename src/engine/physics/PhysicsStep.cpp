@@ -155,8 +155,11 @@ void PhysicsWorld::onPhysicsAdvance(Engine&, float dt) {
     impl.world.stepSimulation(dt, 0);
     for (auto& b : impl.bodies)
         if (b->rb->getActivationState() != ISLAND_SLEEPING) StepOps::sweepFastBody(impl, *b, layerMatrix_);
-    // Queries between steps see where the bodies went.
-    impl.world.updateAabbs();
+    // Queries between steps see where the bodies went. Only moving bodies:
+    // Bullet counts every static object as awake and would refresh each
+    // wall's and ground's box again, which the sync does when one moves.
+    for (auto& b : impl.bodies)
+        if (b->inWorld && b->rb->isActive()) impl.world.updateSingleAabb(b->rb.get());
     for (auto& b : impl.bodies) StepOps::writeBack(*b);
     impl.worldChanged();  // the bodies moved (and the fast ones were swept back)
     ++impl.stepCount;
