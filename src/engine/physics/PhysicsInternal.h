@@ -69,6 +69,10 @@ public:
     // A pair already tested, between a static object and a sleeping body,
     // neither changed this step.
     bool settled(const btCollisionObject* a, const btCollisionObject* b) const;
+    // Bullet's test, with static objects counted as awake: ours are marked
+    // asleep only so that Bullet stops refreshing their boxes every step
+    // (see attachStaticObject), and a body must still meet them.
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
 
 private:
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);

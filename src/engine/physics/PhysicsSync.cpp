@@ -65,6 +65,10 @@ void attachStaticObject(WorldImpl& impl, ColliderProxy& p) {
         flags |= btCollisionObject::CF_STATIC_OBJECT;
     }
     p.object->setCollisionFlags(flags);
+    // Bullet counts a bare collision object as awake and refreshes its box in
+    // every step; a static one only moves through the sync, which refreshes
+    // it then. Asleep, it is skipped (the dispatcher still counts it awake).
+    if (flags & btCollisionObject::CF_STATIC_OBJECT) p.object->setActivationState(ISLAND_SLEEPING);
     p.object->setUserPointer(&p.ref);
     impl.world.addCollisionObject(p.object.get(), kAllGroups, kAllGroups);
     impl.worldChanged();

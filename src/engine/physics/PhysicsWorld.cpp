@@ -65,6 +65,12 @@ void WorldDispatcher::nearCallback(btBroadphasePair& pair, btCollisionDispatcher
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
+bool WorldDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+    const auto awake = [](const btCollisionObject* o) { return o->isActive() || o->isStaticObject(); };
+    if (!awake(a) && !awake(b)) return false;
+    return a->checkCollideWith(b) && b->checkCollideWith(a);
+}
+
 bool WorldDispatcher::settled(const btCollisionObject* a, const btCollisionObject* b) const {
     return settledAgainst(a, b) || settledAgainst(b, a);
 }

@@ -99,16 +99,18 @@ TEST(Queries, RepeatedRayIsAnsweredFromTheCacheOnlyWhileNothingItSeesChanged) {
         {"car's centre of mass shifted, car ignored", true, Expect::Ground},
         {"car's centre of mass shifted, car not ignored", false, Expect::Car},
         {"wall moved away, then a step", false, Expect::Ground},
+        {"wall moved here from afar, then a step", false, Expect::Wall},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
         Engine e;
         MeshCollider& ground = makeGround(e, 50, 10);
-        GameObject& w = wall(e, {0, 1, 0}, {4, 2, 4});
+        const std::string change = c.change;
+        const bool fromAfar = change == "wall moved here from afar, then a step";
+        GameObject& w = wall(e, {0, 1, fromAfar ? 30.0f : 0.0f}, {4, 2, 4});
         Car car = makeCar(e, {20, kRideHeight, 0});
         e.runFrame(kStep);
         PhysicsWorld& world = PhysicsWorld::of(e);
-        const std::string change = c.change;
         const bool overCar = change.rfind("car's", 0) == 0;
         const Vec3 from = overCar ? Vec3{20, 10, 0} : Vec3{0, 10, 0}, to = from - Vec3{0, 20, 0};
         QueryOptions opts;
@@ -119,8 +121,12 @@ TEST(Queries, RepeatedRayIsAnsweredFromTheCacheOnlyWhileNothingItSeesChanged) {
         ASSERT_TRUE(world.linecast(from, to, &first, opts));
         if (change == "wall disabled") w.getComponent<BoxCollider>()->setEnabled(false);
         if (change == "wall moved to a masked layer") w.setLayer(8);
-        if (change == "wall moved away, then a step") {
-            w.transform().setPosition({0, 1, 30});
+        if (change == "wall moved away, then a step" || fromAfar) {
+            // Several steps: a static object left alone for a while sits in
+            // Bullet's tree of fixed objects, and must still be found where
+            // it was moved to.
+            e.runFrames(5, kStep);
+            w.transform().setPosition({0, 1, fromAfar ? 0.0f : 30.0f});
             e.runFrame(kStep);
         }
         BoxCollider* box = nullptr;
