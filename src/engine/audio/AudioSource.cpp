@@ -74,8 +74,10 @@ void AudioSource::playOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
 bool AudioSource::advance(double gameSeconds) {
     constexpr double kEndSlack = 1e-6;
     const double p = pitch_;
-    for (OneShot& o : oneShots_) o.position += gameSeconds * std::abs(p);
-    std::erase_if(oneShots_, [](const OneShot& o) { return o.position >= o.clip->lengthSeconds() - kEndSlack; });
+    if (!oneShots_.empty()) {
+        for (OneShot& o : oneShots_) o.position += gameSeconds * std::abs(p);
+        std::erase_if(oneShots_, [](const OneShot& o) { return o.position >= o.clip->lengthSeconds() - kEndSlack; });
+    }
 
     if (playing_ && !paused_ && clip_) {
         const double len = clip_->lengthSeconds();
@@ -84,7 +86,9 @@ bool AudioSource::advance(double gameSeconds) {
             playing_ = false;
             finished_ = true;
         } else if (loop) {
-            position_ = std::fmod(position_, len);
+            // fmod is exact and gives back any position already in [0, len)
+            // unchanged, so only a frame that crosses either end pays for it.
+            if (!(position_ >= 0 && position_ < len)) position_ = std::fmod(position_, len);
             if (position_ < 0) position_ += len;
         } else if (position_ >= len - kEndSlack || (p < 0 && position_ <= kEndSlack)) {
             playing_ = false;
@@ -95,16 +99,11 @@ bool AudioSource::advance(double gameSeconds) {
     return destroyWhenFinished && finished_ && !playing_ && oneShots_.empty();
 }
 
-const HighPassFilter* AudioSource::highPassFilter() const {
-    if (filtersGeneration_ != HighPassFilter::generation()) {
-        filtersGeneration_ = HighPassFilter::generation();
-        filters_.clear();
-        for (const auto& c : gameObject().components())
-            if (const auto* f = dynamic_cast<const HighPassFilter*>(c.get())) filters_.push_back(f);
-    }
-    for (const HighPassFilter* f : filters_)
-        if (!f->destroyed()) return f;
-    return nullptr;
+void AudioSource::listFilters() const {
+    filtersGeneration_ = HighPassFilter::generation();
+    filters_.clear();
+    for (const auto& c : gameObject().components())
+        if (const auto* f = dynamic_cast<const HighPassFilter*>(c.get())) filters_.push_back(f);
 }
 
 }  // namespace eng

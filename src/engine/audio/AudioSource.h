@@ -78,6 +78,7 @@ private:
     // every frame: the filters on the object are listed again only after a
     // filter was made or freed somewhere; marked-destroyed ones are skipped here.
     const HighPassFilter* highPassFilter() const;
+    void listFilters() const;
 
     std::shared_ptr<AudioClip> clip_;
     float volume_ = 1;
@@ -121,5 +122,14 @@ public:
 private:
     static inline std::uint64_t generation_ = 0;
 };
+
+// In the header: asked for every playing emitter every frame, and most have
+// no filter at all.
+inline const HighPassFilter* AudioSource::highPassFilter() const {
+    if (filtersGeneration_ != HighPassFilter::generation()) listFilters();
+    for (const HighPassFilter* f : filters_)
+        if (!f->destroyed()) return f;
+    return nullptr;
+}
 
 }  // namespace eng

@@ -61,17 +61,22 @@ const Transform* AudioSystem::ears() const {
     return nullptr;
 }
 
-float AudioSystem::gainAtListener(const AudioSource& source) const { return gainAt(source, ears()); }
-
-float AudioSystem::gainAt(const AudioSource& source, const Transform* ears) const {
-    return gainAt(source, source.transform().position(), ears);
+AudioSystem::Ears AudioSystem::hearing() const {
+    Ears e;
+    e.transform = ears();
+    if (e.transform) e.position = e.transform->position();
+    e.master = clamp01(Audio::masterVolume());
+    return e;
 }
 
-float AudioSystem::gainAt(const AudioSource& source, Vec3 sourcePosition, const Transform* ears) const {
-    const float master = clamp01(Audio::masterVolume());
+float AudioSystem::gainAtListener(const AudioSource& source) const {
+    return gainAt(source, source.transform().position(), hearing());
+}
+
+float AudioSystem::gainAt(const AudioSource& source, Vec3 sourcePosition, const Ears& ears) {
     float attenuation = 1;
-    if (ears) {
-        const float d = distance(sourcePosition, ears->position());
+    if (ears.transform) {
+        const float d = distance(sourcePosition, ears.position);
         const float minD = std::max(source.minDistance, 1e-4f);
         const float maxD = std::max(source.maxDistance, minD);
         const float clamped = clamp(d, minD, maxD);
@@ -79,67 +84,84 @@ float AudioSystem::gainAt(const AudioSource& source, Vec3 sourcePosition, const 
     }
     const float blend = clamp01(source.spatialBlend);
     const float spatial = lerp(1.0f, attenuation, blend);
-    return source.mute ? 0.0f : clamp01(source.volume() * master * spatial);
+    return source.mute ? 0.0f : clamp01(source.volume() * ears.master * spatial);
 }
 
+// One pass moves every emitter on and lists its voices with the ears read
+// once. Nothing here adds emitters and destruction is deferred, so the same
+// pass also drops the emitters marked destroyed. An emitter that finishes
+// destroys its object, and with it maybe other emitters (its children) or the
+// ears; on such a frame the voices are listed again afterwards, so that the
+// backend hears exactly what is left once every emitter has moved on.
 void AudioSystem::onFrameEnd(Engine& engine) {
     engine_ = &engine;
     const double dt = engine.time().frameDeltaTime;
-    std::erase_if(sources_, [](const Ref<AudioSource>& r) { return !r || r->destroyed(); });
-    // Index loop: nothing here adds emitters, and destruction is deferred.
+    const Ears ears = hearing();
+    beginFrame(ears);
+    bool finished = false;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         AudioSource* s = sources_[i].get();
-        if (!s || !s->isActiveAndEnabled()) continue;
-        if (s->advance(dt)) engine.destroy(s->gameObject());
+        if (!s || s->destroyed()) continue;
+        if (kept != i) sources_[kept] = std::move(sources_[i]);
+        ++kept;
+        if (!s->isActiveAndEnabled()) continue;
+        if (s->advance(dt)) {
+            engine.destroy(s->gameObject());
+            finished = true;
+        } else if (!finished) {
+            addVoices(*s, ears);
+        }
     }
-    buildFrame();
+    sources_.erase(sources_.begin() + static_cast<std::ptrdiff_t>(kept), sources_.end());
+    if (finished) {
+        const Ears now = hearing();
+        beginFrame(now);
+        for (const auto& r : sources_)
+            if (const AudioSource* s = r.get(); s && s->isActiveAndEnabled()) addVoices(*s, now);
+    }
     backend_->submit(frame_);
     frame_.voices.clear();  // the clips are not held past the frame
 }
 
-void AudioSystem::buildFrame() {
-    std::vector<AudioVoice> voices = std::move(frame_.voices);
-    frame_ = AudioFrame{};
-    frame_.voices = std::move(voices);
-    AudioFrame& f = frame_;
-    f.masterVolume = clamp01(Audio::masterVolume());
-    const Transform* e = ears();
-    if (e) {
-        f.listenerPosition = e->position();
-        f.listenerRotation = e->rotation();
+void AudioSystem::beginFrame(const Ears& ears) {
+    frame_.voices.clear();
+    frame_.masterVolume = ears.master;
+    // Without ears the frame keeps AudioFrame's defaults: origin, no turn.
+    frame_.listenerPosition = ears.transform ? ears.position : Vec3{};
+    frame_.listenerRotation = ears.transform ? ears.transform->rotation() : Quat{};
+}
+
+void AudioSystem::addVoices(const AudioSource& s, const Ears& ears) {
+    const bool playing = s.isPlaying();
+    if (!playing && s.oneShots_.empty()) return;
+    AudioVoice v;
+    v.source = &s;
+    v.volume = s.volume();
+    v.worldPosition = s.transform().position();
+    v.gain = gainAt(s, v.worldPosition, ears);
+    v.pitch = s.pitch();
+    v.loop = s.loop;
+    v.spatialBlend = s.spatialBlend;
+    v.minDistance = s.minDistance;
+    v.maxDistance = s.maxDistance;
+    if (const HighPassFilter* h = s.highPassFilter(); h && h->isActiveAndEnabled()) {
+        v.highPass = true;
+        v.highPassCutoff = h->cutoffFrequency;
+        v.highPassQ = h->resonanceQ;
     }
-    for (const auto& r : sources_) {
-        const AudioSource* s = r.get();
-        if (!s || s->destroyed() || !s->isActiveAndEnabled()) continue;
-        AudioVoice v;
-        v.source = s;
-        v.volume = s->volume();
-        v.worldPosition = s->transform().position();
-        v.gain = gainAt(*s, v.worldPosition, e);
-        v.pitch = s->pitch();
-        v.loop = s->loop;
-        v.spatialBlend = s->spatialBlend;
-        v.minDistance = s->minDistance;
-        v.maxDistance = s->maxDistance;
-        if (const HighPassFilter* h = s->highPassFilter(); h && h->isActiveAndEnabled()) {
-            v.highPass = true;
-            v.highPassCutoff = h->cutoffFrequency;
-            v.highPassQ = h->resonanceQ;
-        }
-        if (s->isPlaying()) {
-            v.clip = s->clip();
-            v.position = s->time();
-            f.voices.push_back(v);
-        }
-        for (const auto& o : s->oneShots_) {
-            AudioVoice one = v;
-            one.clip = o.clip;
-            one.oneShot = true;
-            one.loop = false;
-            one.position = static_cast<float>(o.position);
-            one.gain = clamp01(v.gain * o.volumeScale);
-            f.voices.push_back(one);
-        }
+    if (playing) {
+        v.position = s.time();
+        frame_.voices.push_back(v);
+        frame_.voices.back().clip = s.clip();
+    }
+    for (const auto& o : s.oneShots_) {
+        AudioVoice& one = frame_.voices.emplace_back(v);
+        one.clip = o.clip;
+        one.oneShot = true;
+        one.loop = false;
+        one.position = static_cast<float>(o.position);
+        one.gain = clamp01(v.gain * o.volumeScale);
     }
 }
 

@@ -45,13 +45,25 @@ public:
     void registerSource(AudioSource& source);
 
 private:
-    // Fills frame_ afresh; its voice list keeps its storage from frame to frame.
-    void buildFrame();
-    // gainAtListener with the ears already found: a frame looks them up once,
-    // not once per emitter (the lookup walks every component of the scene).
-    float gainAt(const AudioSource& source, const Transform* ears) const;
-    // The same with the emitter's world position already at hand (m).
-    float gainAt(const AudioSource& source, Vec3 sourcePosition, const Transform* ears) const;
+    // What a frame's voices are worked out from: the listener's pose and the
+    // master volume, read once for every emitter of the frame.
+    struct Ears {
+        const Transform* transform = nullptr;  // nullptr: no ears, everything at full level
+        Vec3 position;                          // m, world
+        float master = 1;                       // 0..1 applied
+    };
+    Ears hearing() const;
+    // Starts frame_ afresh for `ears`; its voice list keeps its storage from
+    // frame to frame (AudioFrame holds nothing else that allocates).
+    void beginFrame(const Ears& ears);
+    // Appends the voices of one live, enabled emitter: its clip while it
+    // plays and each of its one-shot voices. An emitter that neither plays
+    // nor has a one-shot left adds nothing and costs no pose read.
+    void addVoices(const AudioSource& source, const Ears& ears);
+    // volume x master x distance attenuation for an emitter at
+    // `sourcePosition` (m); the single formula behind gainAtListener and the
+    // frame's voices, so both give the same bits.
+    static float gainAt(const AudioSource& source, Vec3 sourcePosition, const Ears& ears);
     std::vector<Ref<AudioSource>> sources_;
     // Every AudioListener of the engine in scene order (objects as created,
     // components as attached), listed again only after a listener was made or

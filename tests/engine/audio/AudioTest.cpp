@@ -220,4 +220,108 @@ TEST_F(AudioFixture, OneShotVoicesPlayOverTheClipAndHoldBackRemoval) {
     EXPECT_EQ(framesUntilRemoved(engine, s, 20), 4) << "removed once the one-shot voice has played out";
 }
 
+// Frames of 1/16 s over clips of exactly 1/4 s and 1/8 s: every play position
+// below is exact in binary, so a loop that lands on either end of its clip,
+// or runs past it by more than a whole clip, must come out exactly wrapped.
+TEST_F(AudioFixture, LoopWrapsExactlyAtBothEndsOfTheClip) {
+    constexpr float kFrame = 0.0625f;
+    struct Case { float clipSeconds, pitch; int frames; float position; };
+    const Case cases[] = {
+        {0.25f, 1, 3, 0.1875f}, {0.25f, 1, 4, 0.0f}, {0.25f, 1, 5, 0.0625f},  // onto the end: back to the start
+        {0.25f, 2, 2, 0.0f},    {0.25f, 2, 3, 0.125f}, {0.25f, 3, 2, 0.125f},  // past the end within one frame
+        {0.25f, -1, 4, 0.0f},   {0.25f, -1, 5, 0.1875f}, {0.25f, -2, 3, 0.125f},  // backwards through the start
+        {0.125f, 3, 1, 0.0625f}, {0.125f, -3, 3, 0.0625f},  // more than a whole clip in one frame
+    };
+    for (const Case& c : cases) {
+        const auto clip = AudioClip::silence("loop", c.clipSeconds, 1000);
+        ASSERT_EQ(clip->lengthSeconds(), c.clipSeconds);
+        AudioSource& s = emitter("Skid Sound AudioSource", clip, true, false);
+        s.setPitch(c.pitch);
+        s.play();
+        engine.runFrames(c.frames, kFrame);
+        EXPECT_EQ(s.time(), c.position) << c.clipSeconds << " s clip at pitch " << c.pitch << ", " << c.frames
+                                        << " frames";
+        engine.destroy(s.gameObject());
+    }
+}
+
+// A silent loop is still running: it keeps moving and keeps its voice, so
+// that turning it up carries on where the sound would be, not from the start.
+// Only an emitter that plays nothing (stopped, paused, no one-shot) has no voice.
+TEST_F(AudioFixture, SilentLoopsKeepMovingAndOnlyIdleEmittersLoseTheirVoice) {
+    const NullAudioBackend& backend = *AudioSystem::of(engine).nullBackend();
+    AudioSource& quiet = emitter("Turbo Sound AudioSource", oneSecond, true, false);
+    quiet.setVolume(0);
+    AudioSource& muted = emitter("Brake Sound AudioSource", oneSecond, true, false);
+    muted.mute = true;
+    AudioSource& paused = emitter("Wind Sound AudioSource", oneSecond, true, false);
+    AudioSource& stopped = emitter("Reverse Sound AudioSource", oneSecond, true, false);
+    stopped.stop();
+    engine.runFrames(5, kStep);
+    paused.pause();
+    engine.runFrames(10, kStep);
+
+    const auto voiceOf = [&](const AudioSource& s) -> const AudioVoice* {
+        for (const AudioVoice& v : backend.lastFrame().voices)
+            if (v.source == &s) return &v;
+        return nullptr;
+    };
+    for (const AudioSource* s : {&quiet, &muted}) {
+        const AudioVoice* v = voiceOf(*s);
+        ASSERT_NE(v, nullptr) << s->gameObject().name() << " plays at gain 0, its voice stays";
+        EXPECT_EQ(v->gain, 0.0f);
+        EXPECT_NEAR(v->position, 0.3f, 1e-5f) << "15 frames of 0.02 s";
+        EXPECT_EQ(v->clip, oneSecond);
+    }
+    EXPECT_EQ(voiceOf(paused), nullptr);
+    EXPECT_NEAR(paused.time(), 0.1f, 1e-5f) << "held where it was paused";
+    EXPECT_EQ(voiceOf(stopped), nullptr);
+    EXPECT_EQ(backend.lastFrame().voices.size(), 2u);
+
+    quiet.setVolume(1);
+    paused.unPause();
+    engine.runFrame(kStep);
+    ASSERT_NE(voiceOf(quiet), nullptr);
+    EXPECT_NEAR(voiceOf(quiet)->position, 0.32f, 1e-5f) << "turned up, it carries on";
+    EXPECT_GT(voiceOf(quiet)->gain, 0.0f);
+    ASSERT_NE(voiceOf(paused), nullptr);
+    EXPECT_NEAR(voiceOf(paused)->position, 0.12f, 1e-5f);
+}
+
+// A one-shot emitter that finishes takes its object's children and the ears
+// on that object with it in the same frame: the backend hears neither the
+// child's loop (listed before the one-shot) nor from the ears that went.
+TEST_F(AudioFixture, FinishedOneShotTakesItsChildrenAndItsEarsInTheSameFrame) {
+    GameObject& cab = engine.createObject("Cab");
+    cab.addComponent<AudioListener>();
+    cab.transform().setPosition({0, 0, 3});
+    GameObject& radio = engine.createObject("Radio", &cab.transform());
+    auto& loop = radio.addComponent<AudioSource>();
+    loop.setClip(oneSecond);
+    loop.loop = true;
+    loop.play();
+    GameObject& post = engine.createObject("Post");
+    post.addComponent<AudioListener>();
+    post.transform().setPosition({0, 0, -7});
+    auto& horn = cab.addComponent<AudioSource>();
+    horn.setClip(AudioClip::silence("horn", 0.1f));
+    horn.destroyWhenFinished = true;
+    horn.play();
+
+    const NullAudioBackend& backend = *AudioSystem::of(engine).nullBackend();
+    Ref<GameObject> cabRef(&cab);
+    int frames = 0;
+    while (cabRef && frames < 20) {
+        engine.runFrame(kStep);
+        ++frames;
+        if (cabRef) {
+            ASSERT_EQ(backend.lastFrame().voices.size(), 2u) << "frame " << frames;
+            EXPECT_EQ(backend.lastFrame().listenerPosition, Vec3(0, 0, 3));
+        }
+    }
+    EXPECT_EQ(frames, 5) << "0.1 s at 0.02 s frames";
+    EXPECT_TRUE(backend.lastFrame().voices.empty()) << "the radio went with the cab";
+    EXPECT_EQ(backend.lastFrame().listenerPosition, Vec3(0, 0, -7)) << "heard from the ears left";
+}
+
 }  // namespace
