@@ -185,6 +185,19 @@ public:
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// Bullet's world, except that bodies asleep are not predicted: Bullet damps
+// and integrates every body each step, asleep or not (six parked cones cost
+// more than a tenth of a car's step). An asleep body has no velocity, so its
+// prediction would be its own pose again, and only Bullet's continuous
+// collision and motion states read a prediction, both for awake bodies only.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void predictUnconstraintMotion(btScalar timeStep) override;
+};
+
 struct WorldImpl {
     WorldImpl();
     ~WorldImpl();
@@ -192,7 +205,7 @@ struct WorldImpl {
     WorldDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     LayerFilter filter;
 
     std::vector<std::unique_ptr<BodyProxy>> bodies;         // in the order enabled

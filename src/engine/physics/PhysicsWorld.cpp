@@ -103,6 +103,16 @@ bool WorldDispatcher::changedThisStep(const btCollisionObject* object) const {
     return ref->changedStep == *stepCount;
 }
 
+void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+    // Bullet's own loop, with the asleep skipped.
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isStaticOrKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+        body->applyDamping(timeStep);
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+}
+
 WorldImpl::WorldImpl() {
     dispatcher.stepCount = &stepCount;
     gContactAddedCallback = contactAdded;
