@@ -68,6 +68,7 @@ void Component::startRoutine(std::string name, Routine routine) {
     slot->routine = std::move(routine);
     RoutineSlot& ref = *slot;
     routines_.push_back(std::move(slot));
+    if (!routineListed_) object_->engine().listRoutineOwner(*this);
     resumeSlot(ref);
     pruneRoutines();
 }

@@ -114,6 +114,10 @@ private:
     bool destroyPending_ = false;
     std::uint8_t frameHooks_ = kPhysicsStepHook | kFrameHook | kLateFrameHook;  // set by addComponent
     int routineDepth_ = 0;      // >0 while one of our routines is being resumed
+    // Place in the engine's attach order (1 for its first component), and
+    // whether the engine lists this component as one that has routines.
+    std::uint64_t attachOrder_ = 0;
+    bool routineListed_ = false;
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
     std::vector<std::pair<std::string, MessageHandler>> messages_;
     std::shared_ptr<LifeToken> lifeToken_;

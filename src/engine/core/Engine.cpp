@@ -104,6 +104,7 @@ bool Engine::shouldBeEnabled(const Component& c) const {
 
 void Engine::componentAttached(Component& c) {
     SceneVersion::bump();
+    c.attachOrder_ = ++componentsAttached_;
     components_.push_back(&c);
     if (c.frameHooks_ & Component::kPhysicsStepHook) physicsStepComponents_.push_back(&c);
     if (c.frameHooks_ & Component::kFrameHook) frameComponents_.push_back(&c);
@@ -340,6 +341,7 @@ void Engine::forgetComponent(Component* c) {
     std::erase(physicsStepComponents_, c);
     std::erase(frameComponents_, c);
     std::erase(lateFrameComponents_, c);
+    std::erase(routineOwners_, c);
 }
 
 void Engine::deliverMessages() {
@@ -392,11 +394,34 @@ void Engine::startPending() {
     pendingStart_.clear();
 }
 
+void Engine::listRoutineOwner(Component& c) {
+    const auto attachedBefore = [](std::uint64_t order, const Component* o) { return order < o->attachOrder_; };
+    c.routineListed_ = true;
+    routineOwners_.insert(std::upper_bound(routineOwners_.begin(), routineOwners_.end(), c.attachOrder_, attachedBefore),
+                          &c);
+}
+
+// Visits the components with routines in attach order, as a walk over every
+// component would: those attached during the walk wait for the next frame,
+// and one that starts its first routine during the walk is still visited if
+// its place comes later. A routine may start another anywhere in the list, so
+// the walk finds its next owner by attach order, not by index. An owner found
+// without routines leaves the list until it starts one again.
 void Engine::stepRoutines() {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->routines_.empty() || c->destroyed() || !c->object_->activeInHierarchy()) continue;
+    const auto attachedBefore = [](std::uint64_t order, const Component* o) { return order < o->attachOrder_; };
+    const std::uint64_t newest = componentsAttached_;
+    std::uint64_t visited = 0;
+    for (;;) {
+        const auto at = std::upper_bound(routineOwners_.begin(), routineOwners_.end(), visited, attachedBefore);
+        if (at == routineOwners_.end() || (*at)->attachOrder_ > newest) return;
+        Component* c = *at;
+        visited = c->attachOrder_;
+        if (c->routines_.empty()) {
+            c->routineListed_ = false;
+            routineOwners_.erase(at);
+            continue;
+        }
+        if (c->destroyed() || !c->object_->activeInHierarchy()) continue;
         c->stepRoutines(*this);
     }
 }
@@ -499,6 +524,7 @@ void Engine::destroyPending() {
         std::erase_if(physicsStepComponents_, dead);
         std::erase_if(frameComponents_, dead);
         std::erase_if(lateFrameComponents_, dead);
+        std::erase_if(routineOwners_, dead);
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return !g->lifeToken_->alive; });
     }
 }

@@ -227,6 +227,7 @@ private:
     void walkPhysicsStep();
     void physicsStepFrom(std::size_t first, std::size_t end);
     void forgetComponent(Component* c);
+    void listRoutineOwner(Component& c);
     void stepRoutines();
     void destroyPending();
     void destroyHierarchyHooks(const std::vector<GameObject*>& subtree);
@@ -236,6 +237,11 @@ private:
     TimeState time_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // in creation order
     std::vector<Component*> components_;                // in attach order
+    std::uint64_t componentsAttached_ = 0;              // ever, in this engine: the last attachOrder_
+    // Every component that started a routine and has not been seen without
+    // one since, in attach order: the routine walk visits these, not every
+    // component of the scene.
+    std::vector<Component*> routineOwners_;
     // The components whose class overrides each per-frame hook, in attach
     // order (Component::frameHooksOf).
     std::vector<Component*> physicsStepComponents_;

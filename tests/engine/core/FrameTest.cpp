@@ -1,7 +1,10 @@
 // Routines, time, scenes and host message calls.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -71,6 +74,71 @@ TEST_F(FrameTest, RoutinesStopByNameDieWithComponentAndLogErrors) {
     EXPECT_EQ(log::count(LogLevel::Error, "routine 'bad' of (anonymous namespace)::Stepper on 's': routine broke"), 1u);
     e.destroy(s);
     e.runFrame(0.02f);  // the coroutine frames are freed with the component (ASan checks)
+}
+
+// The routine phase visits only the components that have routines, but in
+// attach order, as a walk over the whole scene would: whatever order the
+// routines were started in, after one was dropped for running none, while
+// owners are destroyed and added, and while a routine starts others.
+TEST_F(FrameTest, RoutinesRunInAttachOrderWhicheverStartedFirst) {
+    struct Ticker : Component {
+        std::string* trace = nullptr;
+        Ticker* wakes = nullptr;  // started by this one's first tick
+        Routine tick() {
+            for (;;) {
+                co_await nextFrame();
+                *trace += name();
+                if (Ticker* w = std::exchange(wakes, nullptr)) w->start();
+            }
+        }
+        void start() { startRoutine("tick", tick()); }
+    };
+    Engine e;
+    std::string trace;
+    std::vector<Ticker*> t;
+    for (const char* n : {"a", "b", "c", "d"}) {
+        t.push_back(&e.createObject(n).addComponent<Ticker>());
+        t.back()->trace = &trace;
+    }
+    Ticker& a = *t[0];
+    Ticker& b = *t[1];
+    Ticker& c = *t[2];
+    Ticker& d = *t[3];
+    const auto frame = [&] {
+        trace.clear();
+        e.runFrame(0.02f);
+        return trace;
+    };
+    d.start();
+    b.start();
+    EXPECT_EQ(frame(), "bd");
+    b.wakes = &a;  // an earlier owner joins during the walk: its turn comes next frame
+    EXPECT_EQ(frame(), "bd");
+    EXPECT_EQ(frame(), "abd");
+    b.stopAllRoutines();
+    EXPECT_EQ(frame(), "ad");
+    EXPECT_EQ(frame(), "ad") << "b has been seen without routines";
+    c.start();
+    b.start();
+    EXPECT_EQ(frame(), "abcd");
+
+    e.destroy(a.gameObject());
+    EXPECT_EQ(frame(), "abcd") << "an object goes at the end of the frame it was destroyed in";
+    EXPECT_EQ(frame(), "bcd");
+    auto& late = e.createObject("e").addComponent<Ticker>();
+    late.trace = &trace;
+    late.start();
+    EXPECT_EQ(frame(), "bcde");
+    c.gameObject().setActive(false);
+    EXPECT_EQ(frame(), "bde") << "an inactive object's routines stop";
+    c.gameObject().setActive(true);
+    c.start();
+    EXPECT_EQ(frame(), "bcde");
+    d.stopAllRoutines();
+    late.stopAllRoutines();
+    e.destroy(b.gameObject());
+    EXPECT_EQ(frame(), "bc");
+    EXPECT_EQ(frame(), "c");
 }
 
 TEST_F(FrameTest, PhysicsStepsFollowTheAccumulatorWithACap) {
