@@ -15,12 +15,47 @@ Vec3 safeDivide(Vec3 a, Vec3 b) {
 }
 }  // namespace
 
+// `bits` is a set of k*Fresh bits; clearing positions clears kPositionHeld
+// with them, since the walk leaves no fresh position in the subtree.
+void Transform::markStale(unsigned char bits) {
+    const unsigned char clear = (bits & kPositionFresh) ? (bits | kPositionHeld) : bits;
+    if (!(fresh_ & clear)) return;  // nothing of these fresh here, nor below (invariants in the header)
+    fresh_ = static_cast<unsigned char>(fresh_ & ~clear);
+    for (Transform* c : children_) c->markStale(bits);
+}
+
+void Transform::writeLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    markStale(kPositionFresh);
+}
+
+void Transform::writeLocalRotation(Quat q) {
+    localRotation_ = q;
+    fresh_ = static_cast<unsigned char>(fresh_ & ~kInverseFresh);
+    // Its own position does not read its rotation, but the children's do;
+    // marking it too keeps the invariants simple.
+    markStale(kRotationFresh | kPositionFresh);
+}
+
+void Transform::writeLocalPose(Vec3 p, Quat q) {
+    localPosition_ = p;
+    localRotation_ = q;
+    fresh_ = static_cast<unsigned char>(fresh_ & ~kInverseFresh);
+    markStale(kRotationFresh | kPositionFresh);
+}
+
+void Transform::writeLocalScale(Vec3 s) {
+    localScale_ = s;
+    markStale(kScaleFresh | kPositionFresh);
+}
+
 void Transform::detachFromParent() {
     if (!parent_) return;
     SceneVersion::bump();
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    markStale(kAllFresh);
 }
 
 void Transform::setParent(Transform* parent, bool keepWorldPose) {
@@ -35,13 +70,14 @@ void Transform::setParent(Transform* parent, bool keepWorldPose) {
     if (parent) {
         parent_ = parent;
         parent->children_.push_back(this);
+        markStale(kAllFresh);
     } else {
         owner_->scene_ = owner_->engine().activeScene();
     }
     if (keepWorldPose) {
         setPosition(worldPos);
         setRotation(worldRot);
-        localScale_ = parent ? safeDivide(worldScale, parent->lossyScale()) : worldScale;
+        writeLocalScale(parent ? safeDivide(worldScale, parent->lossyScale()) : worldScale);
     }
     if (wasActive != owner_->activeInHierarchy()) owner_->engine().refreshSubtree(*owner_);
 }
@@ -92,29 +128,42 @@ void Transform::setSiblingIndex(int index) {
     s.insert(s.begin() + index, this);
 }
 
-Vec3 Transform::position() const {
-    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+// The world position is the parent's point transform of the local position,
+// which walks the chain level by level; the parent's cached world pose is not
+// used because rotating and offsetting by it rounds differently.
+Vec3 Transform::computePosition() const {
+    worldPosition_ = parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+    fresh_ |= kPositionFresh | kPositionHeld;
+    for (const Transform* a = parent_; a && !(a->fresh_ & kPositionHeld); a = a->parent_) a->fresh_ |= kPositionHeld;
+    return worldPosition_;
 }
 
 void Transform::setPosition(Vec3 world) {
-    localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+    writeLocalPosition(parent_ ? parent_->inverseTransformPoint(world) : world);
 }
 
-Quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+Quat Transform::computeRotation() const {
+    worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    fresh_ |= kRotationFresh;
+    return worldRotation_;
 }
 
 void Transform::setRotation(Quat world) {
-    localRotation_ = normalized(parent_ ? inverse(parent_->rotation()) * world : world);
+    writeLocalRotation(normalized(parent_ ? inverse(parent_->rotation()) * world : world));
 }
 
+// Neither local value depends on the other, so both are worked out first and
+// the subtree is marked once (the car body is placed like this every step).
 void Transform::setPositionAndRotation(Vec3 p, Quat q) {
-    setPosition(p);
-    setRotation(q);
+    const Vec3 localP = parent_ ? parent_->inverseTransformPoint(p) : p;
+    const Quat localQ = normalized(parent_ ? inverse(parent_->rotation()) * q : q);
+    writeLocalPose(localP, localQ);
 }
 
-Vec3 Transform::lossyScale() const {
-    return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
+Vec3 Transform::computeScale() const {
+    worldScale_ = parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
+    fresh_ |= kScaleFresh;
+    return worldScale_;
 }
 
 Vec3 Transform::transformPoint(Vec3 local) const {
@@ -124,7 +173,7 @@ Vec3 Transform::transformPoint(Vec3 local) const {
 
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
     const Vec3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
-    return safeDivide(inverse(localRotation_) * (inParent - localPosition_), localScale_);
+    return safeDivide(localInverse() * (inParent - localPosition_), localScale_);
 }
 
 Vec3 Transform::transformVector(Vec3 local) const {
@@ -134,7 +183,7 @@ Vec3 Transform::transformVector(Vec3 local) const {
 
 Vec3 Transform::inverseTransformVector(Vec3 world) const {
     const Vec3 inParent = parent_ ? parent_->inverseTransformVector(world) : world;
-    return safeDivide(inverse(localRotation_) * inParent, localScale_);
+    return safeDivide(localInverse() * inParent, localScale_);
 }
 
 void Transform::translate(Vec3 delta, bool inWorld) {
@@ -146,7 +195,7 @@ void Transform::rotate(Vec3 eulerDegrees, bool inWorld) {
     if (inWorld)
         setRotation(q * rotation());
     else
-        localRotation_ = normalized(localRotation_ * q);
+        writeLocalRotation(normalized(localRotation_ * q));
 }
 
 void Transform::rotateAround(Vec3 point, Vec3 axis, float degrees) {

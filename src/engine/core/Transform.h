@@ -2,8 +2,10 @@
 // Transform: position, rotation and scale of a scene object relative to its
 // parent, and the ordered list of its children.
 //
-// World values are computed from the parent chain on demand (no caches to go
-// stale); hierarchies in this game are a few levels deep. Rotation composes as
+// World position, rotation and lossy scale are computed from the parent chain
+// on first use and cached until a local value or the parent of the node or of
+// an ancestor changes; the cached value is the same expression the uncached
+// walk evaluates, so it is bit-identical to it. Rotation composes as
 // world = parent.world * local; scale is per-axis and applied before rotation
 // (non-uniform scale under a rotated parent is approximated, as "lossy" scale).
 #include <string_view>
@@ -41,22 +43,22 @@ public:
 
     // --- local pose ----------------------------------------------------------
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) { writeLocalPosition(p); }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = normalized(q); }
+    void setLocalRotation(Quat q) { writeLocalRotation(normalized(q)); }
     Vec3 localEulerAngles() const { return localRotation_.toEuler(); }  // degrees, 0..360
-    void setLocalEulerAngles(Vec3 degrees) { localRotation_ = Quat::fromEuler(degrees); }
+    void setLocalEulerAngles(Vec3 degrees) { writeLocalRotation(Quat::fromEuler(degrees)); }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) { writeLocalScale(s); }
 
     // --- world pose ------------------------------------------------------------
-    Vec3 position() const;
+    Vec3 position() const { return (fresh_ & kPositionFresh) ? worldPosition_ : computePosition(); }
     void setPosition(Vec3 world);
-    Quat rotation() const;
+    Quat rotation() const { return (fresh_ & kRotationFresh) ? worldRotation_ : computeRotation(); }
     void setRotation(Quat world);
     Vec3 eulerAngles() const { return rotation().toEuler(); }
     void setEulerAngles(Vec3 degrees) { setRotation(Quat::fromEuler(degrees)); }
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const { return (fresh_ & kScaleFresh) ? worldScale_ : computeScale(); }
     void setPositionAndRotation(Vec3 p, Quat q);
 
     Vec3 forward() const { return rotation() * Vec3::forward(); }
@@ -82,12 +84,62 @@ private:
     friend class Engine;
     void detachFromParent();
 
+    // Cache state bits. kPositionFresh, kRotationFresh, kScaleFresh: that world
+    // value is current. What each one reads:
+    //   position: the parent links and the local position, rotation and scale
+    //             of every ancestor, plus its own local position;
+    //   rotation: the parent links and the local rotation of itself and every ancestor;
+    //   scale:    the parent links and the local scale of itself and every ancestor.
+    // Invariants, which let markStale stop at the first node with nothing to clear:
+    //   - rotation and scale: a stale node has only stale descendants. The
+    //     compute functions keep it because they ask the parent for its (then
+    //     cached) value first.
+    //   - position: computing it does not go through the parent's world position
+    //     (see computePosition), so a fresh node may have a stale parent. Instead
+    //     kPositionHeld marks every node whose subtree (itself included) may hold
+    //     a fresh position: a node without it has only stale positions below, and
+    //     a held node's parent is held too (computePosition sets the bit up the
+    //     ancestors; markStale clears it only together with the whole subtree's).
+    // A new Transform starts stale, unheld and childless, so parenting it
+    // directly (as Engine does on creation) keeps all of them. Sibling order
+    // does not enter any pose.
+    enum : unsigned char {
+        kPositionFresh = 1,
+        kRotationFresh = 2,
+        kScaleFresh = 4,
+        kPositionHeld = 8,
+        kInverseFresh = 16,  // localInverse_ is current (this node only, no subtree)
+    };
+    static constexpr unsigned char kAllFresh = kPositionFresh | kRotationFresh | kScaleFresh;
+    void markStale(unsigned char bits);
+    Vec3 computePosition() const;
+    Quat computeRotation() const;
+    Vec3 computeScale() const;
+    // inverse(localRotation_), which reads nothing but this node's rotation.
+    Quat localInverse() const {
+        if (!(fresh_ & kInverseFresh)) {
+            localInverse_ = inverse(localRotation_);
+            fresh_ |= kInverseFresh;
+        }
+        return localInverse_;
+    }
+    // Every write of the local pose goes through these, so none can miss its invalidation.
+    void writeLocalPosition(Vec3 p);
+    void writeLocalRotation(Quat q);
+    void writeLocalPose(Vec3 p, Quat q);
+    void writeLocalScale(Vec3 s);
+
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
+    mutable Vec3 worldPosition_{};
+    mutable Quat worldRotation_{};
+    mutable Quat localInverse_{};
+    mutable Vec3 worldScale_{1, 1, 1};
+    mutable unsigned char fresh_ = 0;
 };
 
 }  // namespace eng

@@ -1,0 +1,239 @@
+// Cached world poses: after any change to a local value, a parent link or a
+// destroyed ancestor, every world value must equal, bit for bit, the walk of
+// the parent chain from the local values (worked out here by hand).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+using namespace eng;
+
+namespace {
+
+// --- the uncached walk, from the local values only ----------------------------
+
+Vec3 walkPoint(const Transform& t, Vec3 local) {
+    const Vec3 inParent = t.localPosition() + t.localRotation() * scale(t.localScale(), local);
+    return t.parent() ? walkPoint(*t.parent(), inParent) : inParent;
+}
+Vec3 walkPosition(const Transform& t) {
+    return t.parent() ? walkPoint(*t.parent(), t.localPosition()) : t.localPosition();
+}
+Quat walkRotation(const Transform& t) {
+    return t.parent() ? walkRotation(*t.parent()) * t.localRotation() : t.localRotation();
+}
+Vec3 walkScale(const Transform& t) {
+    return t.parent() ? scale(walkScale(*t.parent()), t.localScale()) : t.localScale();
+}
+float safeDiv(float x, float y) { return y != 0 ? x / y : 0.0f; }
+Vec3 walkInversePoint(const Transform& t, Vec3 world) {
+    const Vec3 inParent = t.parent() ? walkInversePoint(*t.parent(), world) : world;
+    const Vec3 v = inverse(t.localRotation()) * (inParent - t.localPosition());
+    const Vec3 s = t.localScale();
+    return {safeDiv(v.x, s.x), safeDiv(v.y, s.y), safeDiv(v.z, s.z)};
+}
+
+// --- bitwise comparison (Quat's == is tolerant, and -0 == 0) ---------------------
+
+std::string hex(float f) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%a", static_cast<double>(f));
+    return buf;
+}
+void compareBits(std::string& out, const char* what, const float* got, const float* want, int n) {
+    for (int i = 0; i < n; ++i)
+        if (std::bit_cast<std::uint32_t>(got[i]) != std::bit_cast<std::uint32_t>(want[i]))
+            out += std::string(" ") + what + "[" + std::to_string(i) + "] " + hex(got[i]) + " != " + hex(want[i]);
+}
+::testing::AssertionResult matchesWalk(const Transform& t) {
+    const Vec3 probe{0.37f, -1.25f, 2.5f};
+    const Vec3 pos = t.position(), posWant = walkPosition(t);
+    const Quat rot = t.rotation(), rotWant = walkRotation(t);
+    const Vec3 sc = t.lossyScale(), scWant = walkScale(t);
+    const Vec3 inv = t.inverseTransformPoint(probe), invWant = walkInversePoint(t, probe);
+    const Vec3 dir = t.transformDirection(probe), dirWant = rotWant * probe;
+    std::string diff;
+    compareBits(diff, "position", &pos.x, &posWant.x, 3);
+    compareBits(diff, "rotation", &rot.x, &rotWant.x, 4);
+    compareBits(diff, "lossyScale", &sc.x, &scWant.x, 3);
+    compareBits(diff, "inverseTransformPoint", &inv.x, &invWant.x, 3);
+    compareBits(diff, "transformDirection", &dir.x, &dirWant.x, 3);
+    if (diff.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << t.gameObject().name() << ":" << diff;
+}
+
+// Grandparent g, parent p, children c and s of p, and a second root x, each
+// with an offset, a tilt and a non-uniform scale so every term of the walk
+// contributes rounding of its own.
+struct Chain {
+    Engine e;
+    Transform* g;
+    Transform* p;
+    Transform* c;
+    Transform* s;
+    Transform* x;
+    Chain() {
+        g = &e.createObject("g").transform();
+        p = &e.createObject("p", g).transform();
+        c = &e.createObject("c", p).transform();
+        s = &e.createObject("s", p).transform();
+        x = &e.createObject("x").transform();
+        place(*g, {1.1f, 0.3f, -2.7f}, {10, 35, 5}, {1.5f, 1.0f, 0.75f});
+        place(*p, {0.2f, 1.7f, 0.9f}, {-20, 12, 40}, {0.9f, 1.3f, 1.1f});
+        place(*c, {-0.6f, 0.05f, 1.3f}, {5, -70, 15}, {1.2f, 0.8f, 1.0f});
+        place(*s, {0.4f, -0.3f, 0.1f}, {0, 90, 0}, {1, 1, 1});
+        place(*x, {-3.0f, 2.0f, 4.5f}, {30, -15, 60}, {2.0f, 0.5f, 1.25f});
+    }
+    static void place(Transform& t, Vec3 p, Vec3 euler, Vec3 s) {
+        t.setLocalPosition(p);
+        t.setLocalEulerAngles(euler);
+        t.setLocalScale(s);
+    }
+    void expectAllMatch(const std::string& when) {
+        for (const Transform* t : {g, p, c, s, x}) EXPECT_TRUE(matchesWalk(*t)) << when;
+    }
+};
+
+// How much of the cache is filled before a change.
+enum class Warm { Nothing, LeafOnly, Everything };
+void PrintTo(Warm w, std::ostream* os) {
+    *os << (w == Warm::Nothing ? "nothing read" : w == Warm::LeafOnly ? "grandchild read" : "everything read");
+}
+
+void warm(Chain& k, Warm how) {
+    if (how == Warm::Nothing) return;
+    // The grandchild alone: its ancestors' positions stay unread, the case in
+    // which a change higher up must still reach it.
+    (void)k.c->position();
+    (void)k.c->rotation();
+    (void)k.c->lossyScale();
+    if (how == Warm::LeafOnly) return;
+    for (const Transform* t : {k.g, k.p, k.c, k.s, k.x}) (void)matchesWalk(*t);
+}
+
+struct Change {
+    const char* name;
+    std::function<void(Chain&)> apply;
+};
+
+const Change kChanges[] = {
+    {"grandparent local position", [](Chain& k) { k.g->setLocalPosition({4.0f, -1.0f, 0.5f}); }},
+    {"grandparent local rotation", [](Chain& k) { k.g->setLocalRotation(Quat::fromEuler({-25, 80, 10})); }},
+    {"grandparent local euler angles", [](Chain& k) { k.g->setLocalEulerAngles({0, 0, 33}); }},
+    {"grandparent local scale", [](Chain& k) { k.g->setLocalScale({0.5f, 2.0f, 3.0f}); }},
+    {"grandparent world pose at once", [](Chain& k) { k.g->setPositionAndRotation({9, 8, 7}, Quat::fromEuler({1, 2, 3})); }},
+    {"grandparent translated", [](Chain& k) { k.g->translate({0.3f, 0.0f, -0.2f}); }},
+    {"grandparent rotated in world", [](Chain& k) { k.g->rotate({0, 15, 0}, true); }},
+    {"grandparent rotated around a point", [](Chain& k) { k.g->rotateAround({1, 0, 1}, {0, 1, 0}, 40); }},
+    {"parent world position", [](Chain& k) { k.p->setPosition({-2.0f, 0.5f, 6.0f}); }},
+    {"parent world rotation", [](Chain& k) { k.p->setRotation(Quat::fromEuler({45, 0, -45})); }},
+    {"parent world pose at once", [](Chain& k) { k.p->setPositionAndRotation({1, -2, 3}, Quat::fromEuler({0, 60, 20})); }},
+    {"parent world euler angles", [](Chain& k) { k.p->setEulerAngles({-10, 200, 0}); }},
+    {"parent rotated locally", [](Chain& k) { k.p->rotate({7, 0, -3}); }},
+    {"parent looks at a point", [](Chain& k) { k.p->lookAt({5, 5, 5}); }},
+    {"parent local scale", [](Chain& k) { k.p->setLocalScale({1.0f, 1.0f, 0.25f}); }},
+    {"parent scaled to zero on one axis", [](Chain& k) { k.p->setLocalScale({0.0f, 1.0f, 1.0f}); }},
+    {"grandchild local position", [](Chain& k) { k.c->setLocalPosition({0, 0, 0}); }},
+    {"grandchild local rotation", [](Chain& k) { k.c->setLocalRotation(Quat::fromEuler({90, 0, 0})); }},
+    {"grandchild moved under x, world pose kept", [](Chain& k) { k.c->setParent(k.x, true); }},
+    {"grandchild moved under x, locals kept", [](Chain& k) { k.c->setParent(k.x, false); }},
+    {"grandchild made a root, world pose kept", [](Chain& k) { k.c->setParent(nullptr, true); }},
+    {"grandchild made a root, locals kept", [](Chain& k) { k.c->setParent(nullptr, false); }},
+    {"parent moved under x, locals kept", [](Chain& k) { k.p->setParent(k.x, false); }},
+    {"grandparent put under x, locals kept", [](Chain& k) { k.g->setParent(k.x, false); }},
+    {"x put under the grandchild, then x moved",
+     [](Chain& k) {
+         k.x->setParent(k.c, false);
+         (void)k.x->position();
+         k.x->setLocalPosition({1, 1, 1});
+     }},
+    {"sibling order swapped", [](Chain& k) { k.s->setSiblingIndex(0); }},
+};
+
+class TransformCacheTest : public ::testing::TestWithParam<Warm> {
+protected:
+    void SetUp() override {
+        log::clearLines();
+        log::setEchoToStderr(false);
+    }
+    void TearDown() override { log::setEchoToStderr(true); }
+};
+
+TEST_P(TransformCacheTest, EveryChangeReachesTheWholeSubtreeEvenAfterAnotherChange) {
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        Chain k;
+        warm(k, GetParam());
+        change.apply(k);
+        k.expectAllMatch("after the change");
+        // A second change at the top of the grandchild's chain, with only the
+        // grandchild read in between.
+        warm(k, Warm::LeafOnly);
+        Transform& top = k.c->root();
+        top.setLocalPosition(top.localPosition() + Vec3{0.125f, -0.5f, 0.25f});
+        warm(k, Warm::LeafOnly);
+        top.setLocalRotation(top.localRotation() * Quat::fromEuler({3, 5, 7}));
+        k.expectAllMatch("after moving the top of the chain");
+    }
+}
+
+TEST_P(TransformCacheTest, RepeatedReadsWithoutChangesKeepReturningTheWalk) {
+    Chain k;
+    warm(k, GetParam());
+    for (int i = 0; i < 3; ++i) k.expectAllMatch("read " + std::to_string(i));
+}
+
+INSTANTIATE_TEST_SUITE_P(Warmth, TransformCacheTest,
+                         ::testing::Values(Warm::Nothing, Warm::LeafOnly, Warm::Everything),
+                         [](const ::testing::TestParamInfo<Warm>& info) {
+                             switch (info.param) {
+                                 case Warm::Nothing: return std::string("Cold");
+                                 case Warm::LeafOnly: return std::string("LeafRead");
+                                 case Warm::Everything: return std::string("AllRead");
+                             }
+                             return std::string("Unknown");
+                         });
+
+// Reads its object's pose in the destroyed hook, while the dying subtree is
+// still attached.
+class PoseAtDestroy : public Component {
+public:
+    bool* matched = nullptr;
+    void onDestroyed() override { *matched = matchesWalk(transform()); }
+};
+
+TEST(TransformCacheDestroyTest, DestroyedParentLeavesNoStaleValueBehind) {
+    log::setEchoToStderr(false);
+    Chain k;
+    bool matchedInHook = false;
+    k.c->gameObject().addComponent<PoseAtDestroy>().matched = &matchedInHook;
+    warm(k, Warm::Everything);
+    // The sibling leaves first, so it outlives the parent.
+    k.s->setParent(k.x, false);
+    (void)k.s->position();
+    k.g->setLocalPosition({0.5f, 0.5f, 0.5f});  // moved just before the destroy: the hook must see it
+    k.e.destroy(k.p->gameObject());
+    k.e.runFrames(1, 0.02f);
+    EXPECT_TRUE(matchedInHook) << "the grandchild's destroyed hook read a stale pose";
+    ASSERT_EQ(k.g->childCount(), 0);
+    // New objects under the survivors, possibly where the dead ones lived,
+    // start from their own locals.
+    for (int i = 0; i < 4; ++i) {
+        Transform& fresh = k.e.createObject("n" + std::to_string(i), i % 2 ? k.g : k.s).transform();
+        Chain::place(fresh, {0.1f * static_cast<float>(i), 1, 2}, {0, 10.0f * static_cast<float>(i), 0}, {1, 2, 1});
+        EXPECT_TRUE(matchesWalk(fresh));
+    }
+    k.x->setLocalRotation(Quat::fromEuler({0, 45, 0}));
+    EXPECT_TRUE(matchesWalk(*k.s));
+    EXPECT_TRUE(matchesWalk(k.s->child(0)));
+    log::setEchoToStderr(true);
+}
+
+}  // namespace
