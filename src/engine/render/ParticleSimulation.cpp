@@ -21,13 +21,23 @@ std::vector<ParticleSystem*> ParticleSimulation::systems() const {
     return out;
 }
 
+// Most systems on a car are dormant most of the time (the contact sparks
+// between hits): those cost a flag test. Destroyed systems are skipped as they
+// are met and dropped from the list after the pass, so a frame without
+// destructions does not rebuild the list.
 void ParticleSimulation::onFrameEnd(Engine& engine) {
-    std::erase_if(systems_, [](const Ref<ParticleSystem>& r) { return !r || r->destroyed(); });
     const float dt = engine.time().frameDeltaTime;
+    bool anyDestroyed = false;
     for (std::size_t i = 0; i < systems_.size(); ++i) {
         ParticleSystem* p = systems_[i].get();
-        if (p && p->isActiveAndEnabled()) p->simulate(dt);
+        if (!p || p->destroyed()) {
+            anyDestroyed = true;
+            continue;
+        }
+        if (!p->dormant() && p->isActiveAndEnabled()) p->simulate(dt);
     }
+    if (anyDestroyed)
+        std::erase_if(systems_, [](const Ref<ParticleSystem>& r) { return !r || r->destroyed(); });
 }
 
 }  // namespace eng

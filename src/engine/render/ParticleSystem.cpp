@@ -8,6 +8,43 @@
 
 namespace eng {
 
+namespace {
+
+// One step of `dt` (s of effect time, > 0) for `n` particles, each lane
+// starting at its first live slot: age, then velocity += fall (m/s, gravity
+// x dt: the same product for every particle, so taken once), then position
+// += velocity x dt with the new velocity; the same operations in the same
+// order as on one particle at a time. Returns how many reached their
+// lifetime. The lanes never overlap, which is what lets the compiler run
+// the loop four particles per instruction.
+int advanceLanes(float* __restrict px, float* __restrict py, float* __restrict pz, float* __restrict vx,
+                 float* __restrict vy, float* __restrict vz, float* __restrict age,
+                 const float* __restrict lifetime, std::size_t n, float dt, Vec3 fall) {
+    int dead = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        age[i] += dt;
+        vx[i] += fall.x;
+        vy[i] += fall.y;
+        vz[i] += fall.z;
+        px[i] += vx[i] * dt;
+        py[i] += vy[i] * dt;
+        pz[i] += vz[i] * dt;
+        dead += age[i] >= lifetime[i] ? 1 : 0;
+    }
+    return dead;
+}
+
+}  // namespace
+
+Particle ParticleRange::read(const float* slot, std::size_t stride) {
+    auto lane = [&](ParticleSystem::Lane l) { return slot[l * stride]; };
+    return Particle{{lane(ParticleSystem::kPx), lane(ParticleSystem::kPy), lane(ParticleSystem::kPz)},
+                    {lane(ParticleSystem::kVx), lane(ParticleSystem::kVy), lane(ParticleSystem::kVz)},
+                    lane(ParticleSystem::kAge),
+                    lane(ParticleSystem::kLifetime),
+                    lane(ParticleSystem::kSize)};
+}
+
 void ParticleSystem::onCreated() { ParticleSimulation::of(gameObject().engine()).registerSystem(*this); }
 
 void ParticleSystem::onEnabled() {
@@ -39,7 +76,7 @@ void ParticleSystem::pause() {
     if (playing_) paused_ = true;
 }
 
-void ParticleSystem::clear() { particles_.clear(); }
+void ParticleSystem::clear() { head_ = tail_ = 0; }
 
 bool ParticleSystem::isEmitting() const {
     return playing_ && !paused_ && emissionEnabled && (looping || time_ < duration);
@@ -49,56 +86,131 @@ void ParticleSystem::emit(int count) { spawn(count); }
 
 void ParticleSystem::spawn(int count) {
     if (count <= 0) return;
-    const Vec3 origin = transform().position();
-    const Vec3 velocity = transform().forward() * startSpeed;
-    for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
-        particles_.push_back(Particle{origin, velocity, 0.0f, startLifetime, startSize});
-        ++totalEmitted_;
+    const std::size_t live = tail_ - head_;
+    // A full system places nothing: no need to walk the transform for the pose.
+    if (maxParticles <= static_cast<int>(live)) return;
+    const std::size_t born =
+        std::min(static_cast<std::size_t>(count), static_cast<std::size_t>(maxParticles) - live);
+    const Transform& pose = transform();
+    const Vec3 origin = pose.position();
+    const Vec3 velocity = pose.forward() * startSpeed;
+    if (tail_ + born > capacity_) makeRoom(born);
+    // Usually one particle a step: plain stores, no fill call per lane.
+    float* const lanes = lanes_.data();
+    const std::size_t c = capacity_;
+    for (std::size_t i = tail_, to = tail_ + born; i < to; ++i) {
+        lanes[kPx * c + i] = origin.x;
+        lanes[kPy * c + i] = origin.y;
+        lanes[kPz * c + i] = origin.z;
+        lanes[kVx * c + i] = velocity.x;
+        lanes[kVy * c + i] = velocity.y;
+        lanes[kVz * c + i] = velocity.z;
+        lanes[kAge * c + i] = 0.0f;
+        lanes[kLifetime * c + i] = startLifetime;
+        lanes[kSize * c + i] = startSize;
     }
+    tail_ += born;
+    totalEmitted_ += static_cast<long>(born);
+}
+
+// Room for `count` more particles at the tail. When the buffer is at least
+// half free the live run slides back to the front, otherwise the buffer
+// doubles; either way a slide frees at least as many slots as it copies, so
+// its cost spread over the births is a copy or two per particle.
+void ParticleSystem::makeRoom(std::size_t count) {
+    const std::size_t live = tail_ - head_;
+    if (2 * (live + count) <= capacity_) {
+        for (std::size_t l = 0; l < kLaneCount; ++l) {
+            float* first = lanes_.data() + l * capacity_;
+            std::copy(first + head_, first + tail_, first);
+        }
+    } else {
+        const std::size_t capacity = std::max({2 * capacity_, live + count, std::size_t{16}});
+        std::vector<float> grown(kLaneCount * capacity);
+        for (std::size_t l = 0; l < kLaneCount; ++l) {
+            const float* first = lanes_.data() + l * capacity_;
+            std::copy(first + head_, first + tail_, grown.data() + l * capacity);
+        }
+        lanes_.swap(grown);
+        capacity_ = capacity;
+    }
+    head_ = 0;
+    tail_ = live;
+}
+
+// Removes the `dead` particles that reached their lifetime, keeping the
+// living in order. Born in order with one lifetime, the dead are the oldest
+// ones and the head just moves past them; a system whose startLifetime
+// changed while particles lived can have them anywhere, and is compacted.
+void ParticleSystem::dropDead(std::size_t dead) {
+    const float* age = lane(kAge);
+    const float* lifetime = lane(kLifetime);
+    std::size_t oldest = 0;
+    while (oldest < dead && age[head_ + oldest] >= lifetime[head_ + oldest]) ++oldest;
+    if (oldest == dead) {
+        head_ += dead;
+        if (head_ == tail_) head_ = tail_ = 0;
+        return;
+    }
+    std::size_t kept = head_;
+    for (std::size_t i = head_; i < tail_; ++i) {
+        if (age[i] >= lifetime[i]) continue;
+        if (kept != i)
+            for (std::size_t l = 0; l < kLaneCount; ++l) lanes_[l * capacity_ + kept] = lanes_[l * capacity_ + i];
+        ++kept;
+    }
+    tail_ = kept;
+}
+
+void ParticleSystem::ageParticles(float dt) {
+    const std::size_t h = head_;
+    const int dead = advanceLanes(lane(kPx) + h, lane(kPy) + h, lane(kPz) + h, lane(kVx) + h, lane(kVy) + h,
+                                  lane(kVz) + h, lane(kAge) + h, lane(kLifetime) + h, tail_ - h, dt, gravity * dt);
+    if (dead > 0) dropDead(static_cast<std::size_t>(dead));
 }
 
 // Live particles age first, then the newly owed ones are born at age 0, so a
-// steady emitter holds about emissionRate x startLifetime particles.
+// steady emitter holds about emissionRate x startLifetime particles. Then the
+// effect clock: the bursts that came due, and the end of the cycle (a loop
+// starts over, a one-shot effect burns out). A running system with nothing
+// alive and the emission off (a wheel's smoke while it grips) only moves its
+// clock, so that path stays in line and the rest are calls.
 void ParticleSystem::simulate(float gameSeconds) {
     if (paused_ || gameSeconds <= 0) return;
     const float dt = gameSeconds * std::max(simulationSpeed, 0.0f);
     if (dt <= 0) return;
-
-    // One pass: age and move each particle, keeping the living ones in order.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < particles_.size(); ++i) {
-        Particle p = particles_[i];
-        p.age += dt;
-        p.velocity += gravity * dt;
-        p.position += p.velocity * dt;
-        if (p.age >= p.lifetime) continue;
-        particles_[kept++] = p;
-    }
-    particles_.resize(kept);
-
+    if (head_ != tail_) ageParticles(dt);
     if (!playing_) return;
+
     const double before = time_;
     time_ += dt;
     const double cycleEnd = looping ? time_ : std::min<double>(time_, duration);
-    if (emissionEnabled && cycleEnd > before) {
-        emitCarry_ += emissionRate * (cycleEnd - before);
-        const int whole = static_cast<int>(std::floor(emitCarry_));
-        emitCarry_ -= whole;
-        spawn(whole);
-    }
+    if (emissionEnabled && cycleEnd > before) emitOwed(cycleEnd - before);
+    if (nextBurst_ < static_cast<int>(bursts.size())) fireBursts(cycleEnd);
+    if (time_ >= duration && duration > 0) endCycle();
+}
+
+void ParticleSystem::emitOwed(double elapsed) {
+    emitCarry_ += emissionRate * elapsed;
+    const int whole = static_cast<int>(std::floor(emitCarry_));
+    emitCarry_ -= whole;
+    spawn(whole);
+}
+
+void ParticleSystem::fireBursts(double cycleEnd) {
     for (; nextBurst_ < static_cast<int>(bursts.size()) &&
            bursts[static_cast<std::size_t>(nextBurst_)].time <= cycleEnd;
          ++nextBurst_)
         if (emissionEnabled) spawn(bursts[static_cast<std::size_t>(nextBurst_)].count);
+}
 
-    if (time_ >= duration && duration > 0) {
-        if (looping) {
-            time_ = std::fmod(time_, static_cast<double>(duration));
-            nextBurst_ = 0;
-        } else if (particles_.empty()) {
-            playing_ = false;  // a one-shot effect that has burnt out
-            time_ = 0;
-        }
+void ParticleSystem::endCycle() {
+    if (looping) {
+        time_ = std::fmod(time_, static_cast<double>(duration));
+        nextBurst_ = 0;
+    } else if (head_ == tail_) {
+        playing_ = false;  // a one-shot effect that has burnt out
+        time_ = 0;
     }
 }
 

@@ -5,6 +5,15 @@
 // object's position with a velocity along its forward axis, age in game time
 // x simulationSpeed, and die at their lifetime. The drawing backend reads the
 // live particles; tests count them.
+//
+// The live particles are kept as nine float lanes (position x/y/z, velocity
+// x/y/z, age, lifetime, size), oldest first, so the per-frame update is a
+// straight pass over contiguous floats that the compiler vectorises. Births
+// append at the tail; while startLifetime stays the same the dead are always
+// the oldest, so a death only moves the head index, and the lanes are slid
+// back to the front only when the tail reaches the end of the buffer.
+#include <cstddef>
+#include <iterator>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -19,6 +28,48 @@ struct Particle {
     float age = 0;      // s of effect time
     float lifetime = 1; // s of effect time
     float size = 1;     // m
+};
+
+// Read-only view of a system's live particles, oldest first; each element is
+// assembled from the lanes on access. Valid until the system next simulates,
+// emits or clears; its iterators do not refer back to the view itself.
+class ParticleRange {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Particle;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Particle;
+        iterator() = default;
+        Particle operator*() const { return read(slot_, stride_); }
+        iterator& operator++() { ++slot_; return *this; }
+        iterator operator++(int) { iterator old = *this; ++slot_; return old; }
+        bool operator==(const iterator& o) const { return slot_ == o.slot_; }
+
+    private:
+        friend class ParticleRange;
+        iterator(const float* slot, std::size_t stride) : slot_(slot), stride_(stride) {}
+        const float* slot_ = nullptr;
+        std::size_t stride_ = 0;
+    };
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Particle operator[](std::size_t i) const { return read(first_ + i, stride_); }
+    iterator begin() const { return {first_, stride_}; }
+    iterator end() const { return {first_ + count_, stride_}; }
+
+private:
+    friend class ParticleSystem;
+    ParticleRange(const float* first, std::size_t stride, std::size_t count)
+        : first_(first), stride_(stride), count_(count) {}
+    // The particle whose position-x slot is `slot`, the other lanes `stride` floats apart.
+    static Particle read(const float* slot, std::size_t stride);
+    const float* first_ = nullptr;  // position-x slot of the oldest live particle
+    std::size_t stride_ = 0;        // floats from one lane to the next
+    std::size_t count_ = 0;
 };
 
 struct ParticleBurst {
@@ -59,28 +110,46 @@ public:
     // Emits `count` particles now, whatever the emission switch says.
     void emit(int count);
 
-    int particleCount() const { return static_cast<int>(particles_.size()); }
-    const std::vector<Particle>& particles() const { return particles_; }
+    int particleCount() const { return static_cast<int>(tail_ - head_); }
+    ParticleRange particles() const { return {lanes_.data() + head_, capacity_, tail_ - head_}; }
     float effectTime() const { return static_cast<float>(time_); }  // s since play(), in the cycle
     long totalEmitted() const { return totalEmitted_; }
 
     // Advances by `gameSeconds` (scaled by simulationSpeed). Called by the
     // particle service at frame end; tests may call it directly.
     void simulate(float gameSeconds);
+    // Not playing and nothing alive: simulate would change nothing, whatever
+    // the time step, so the particle service passes over the system without
+    // asking whether it is enabled.
+    bool dormant() const { return !playing_ && head_ == tail_; }
 
     void onCreated() override;
     void onEnabled() override;
 
 private:
+    friend class ParticleRange;
+    enum Lane : std::size_t { kPx, kPy, kPz, kVx, kVy, kVz, kAge, kLifetime, kSize, kLaneCount };
     void spawn(int count);
+    void ageParticles(float dt);
+    void emitOwed(double elapsed);  // elapsed: s of effect time in this cycle since the last step
+    void fireBursts(double cycleEnd);
+    void endCycle();
+    void dropDead(std::size_t dead);
+    void makeRoom(std::size_t count);
+    float* lane(Lane l) { return lanes_.data() + l * capacity_; }
+
     bool playing_ = false;
     bool paused_ = false;
-    bool emitting_ = false;
     double time_ = 0;           // s of effect time since play()
     double emitCarry_ = 0;      // fractional particles owed to the rate
     int nextBurst_ = 0;
     long totalEmitted_ = 0;
-    std::vector<Particle> particles_;
+    // kLaneCount lanes of capacity_ floats each; the live particles are the
+    // slots [head_, tail_) of every lane.
+    std::vector<float> lanes_;
+    std::size_t capacity_ = 0;
+    std::size_t head_ = 0;
+    std::size_t tail_ = 0;
 };
 
 }  // namespace eng

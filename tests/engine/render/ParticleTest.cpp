@@ -1,5 +1,9 @@
-// Particle systems in game time: emission switch, simulation speed, one-shot effects.
+// Particle systems in game time: emission switch, simulation speed, one-shot
+// effects; the particle service's skipping of dormant and destroyed systems;
+// the live particles' storage against a plain list.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/render/ParticleSimulation.h"
@@ -88,6 +92,137 @@ TEST_F(ParticleFixture, SparksFireABurstAtTheContactAndStopPlayingWhenBurntOut) 
     engine.runFor(0.4f, kStep);
     EXPECT_EQ(sparks.particleCount(), 0);
     EXPECT_FALSE(sparks.isPlaying()) << "a one-shot effect ends by itself, ready to fire again";
+
+    // Burnt out it is dormant and the service passes over it; played again it fires again.
+    engine.runFor(0.2f, kStep);
+    EXPECT_EQ(sparks.totalEmitted(), 8);
+    sparks.transform().setPosition({-1, 0.5f, 0});
+    sparks.play();
+    engine.runFrame(kStep);
+    ASSERT_EQ(sparks.particleCount(), 8);
+    EXPECT_EQ(sparks.particles()[7].position, Vec3(-1, 0.5f, 0)) << "born where the object is now";
+}
+
+// A stopped, empty system is skipped by the service without being simulated;
+// whatever wakes it (play, or particles emitted by hand) must be seen the
+// very next frame, exactly as if it had been simulated all along.
+TEST_F(ParticleFixture, ADormantSystemWakesTheFrameSomethingHappens) {
+    ParticleSystem& dormant = make("dormant", 50, 0.5f);
+    ParticleSystem& running = make("running", 50, 0.5f);
+    dormant.stop(true);
+    running.stop(true);
+    engine.runFor(0.4f, kStep);
+    EXPECT_EQ(dormant.effectTime(), 0.0f) << "a stopped clock stays at zero";
+
+    dormant.emit(3);  // by hand, while stopped: these age and die under the service
+    engine.runFor(0.3f, kStep);
+    EXPECT_EQ(dormant.particleCount(), 3);
+    engine.runFor(0.3f, kStep);
+    EXPECT_EQ(dormant.particleCount(), 0);
+
+    dormant.play();
+    running.play();
+    for (int frame = 0; frame < 40; ++frame) {
+        engine.runFrame(kStep);
+        ASSERT_EQ(dormant.particleCount(), running.particleCount()) << "frame " << frame;
+        ASSERT_EQ(dormant.effectTime(), running.effectTime()) << "frame " << frame;
+    }
+}
+
+// A system switched off, or on an inactive object, neither ages nor emits;
+// a destroyed one is dropped from the service and the others run on.
+TEST_F(ParticleFixture, DisabledSystemsWaitAndDestroyedOnesLeaveTheService) {
+    ParticleSystem& off = make("off", 50, 1.0f);
+    ParticleSystem& doomed = make("doomed", 50, 1.0f);
+    ParticleSystem& kept = make("kept", 50, 1.0f);
+    engine.runFor(0.2f, kStep);
+    off.setEnabled(false);
+    const int live = off.particleCount();
+    const float clock = off.effectTime();
+    engine.runFor(2.0f, kStep);
+    EXPECT_EQ(off.particleCount(), live);
+    EXPECT_EQ(off.effectTime(), clock);
+    off.setEnabled(true);
+    engine.runFrame(kStep);
+    EXPECT_GT(off.effectTime(), clock) << "switched on again it carries on from where it stopped";
+
+    engine.destroy(doomed.gameObject());
+    engine.runFrame(kStep);
+    const long keptBefore = kept.totalEmitted();
+    engine.runFor(0.2f, kStep);
+    EXPECT_EQ(kept.totalEmitted(), keptBefore + 10);
+    const std::vector<ParticleSystem*> left = ParticleSimulation::of(engine).systems();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0], &off);
+    EXPECT_EQ(left[1], &kept);
+}
+
+// The plain model of the live particles the system's lane storage must
+// reproduce bit for bit: a list in birth order, aged, moved and culled in
+// one pass.
+struct PlainParticles {
+    std::vector<Particle> live;
+    void age(float dt, Vec3 gravity) {
+        std::vector<Particle> kept;
+        for (Particle p : live) {
+            p.age += dt;
+            p.velocity += gravity * dt;
+            p.position += p.velocity * dt;
+            if (p.age < p.lifetime) kept.push_back(p);
+        }
+        live = kept;
+    }
+    void emit(int count, int maxParticles, const Particle& born) {
+        for (int i = 0; i < count && static_cast<int>(live.size()) < maxParticles; ++i) live.push_back(born);
+    }
+};
+
+// Births, deaths, the cap and clears in a mix that makes the storage grow,
+// slide its live run back to the front, and (lifetimes changing between
+// births, so the dead are not only the oldest) compact in the middle.
+TEST_F(ParticleFixture, LiveParticlesMatchAPlainListThroughGrowthSlidesAndMixedLifetimes) {
+    ParticleSystem& p = make("p", 0, 1.0f);
+    p.emissionEnabled = false;
+    p.gravity = {0.5f, -9.81f, 0.25f};
+    p.startSpeed = 3;
+    p.startSize = 0.3f;
+    PlainParticles plain;
+    for (int frame = 0; frame < 600; ++frame) {
+        p.transform().setPosition({0.1f * static_cast<float>(frame), 1, -0.05f * static_cast<float>(frame)});
+        p.transform().setEulerAngles({0, 7.0f * static_cast<float>(frame), 0});
+        // Phases: one lifetime; a different lifetime each frame; a long one;
+        // cleared, then held at a cap it keeps reaching; short again.
+        if (frame < 150) p.startLifetime = 0.5f;
+        else if (frame < 300) p.startLifetime = 0.1f + 0.07f * static_cast<float>(frame % 9);
+        else if (frame < 500) p.startLifetime = 1.5f;
+        else p.startLifetime = 0.3f;
+        p.maxParticles = frame >= 420 && frame < 500 ? 25 : 1000;
+        if (frame == 420) {
+            p.clear();
+            plain.live.clear();
+        }
+        const int count = (frame * 7) % 5;
+        p.emit(count);
+        plain.emit(count, p.maxParticles,
+                   Particle{p.transform().position(), p.transform().forward() * p.startSpeed, 0.0f,
+                            p.startLifetime, p.startSize});
+        const float dt = frame % 3 == 0 ? 0.02f : 0.013f;
+        p.simulate(dt);
+        plain.age(dt, p.gravity);
+
+        ASSERT_EQ(p.particleCount(), static_cast<int>(plain.live.size())) << "frame " << frame;
+        std::size_t i = 0;
+        for (const Particle& got : p.particles()) {
+            const Particle& want = plain.live[i];
+            ASSERT_EQ(got.position, want.position) << "frame " << frame << " particle " << i;
+            ASSERT_EQ(got.velocity, want.velocity) << "frame " << frame << " particle " << i;
+            ASSERT_EQ(got.age, want.age) << "frame " << frame << " particle " << i;
+            ASSERT_EQ(got.lifetime, want.lifetime) << "frame " << frame << " particle " << i;
+            ASSERT_EQ(got.size, want.size) << "frame " << frame << " particle " << i;
+            ++i;
+        }
+    }
+    EXPECT_GT(p.totalEmitted(), 1000) << "the mix ran long enough to wrap the storage many times";
 }
 
 TEST_F(ParticleFixture, StopKeepsLiveParticlesUnlessCleared) {
