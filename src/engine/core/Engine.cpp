@@ -296,6 +296,22 @@ template <class F> void Engine::walkComponents(std::vector<Component*>& list, co
     }
 }
 
+// Index loop: a system's hook may add or remove systems. The name is only
+// asked for when an error is logged (a virtual call per system and hook saved
+// on every frame).
+template <class F> void Engine::walkSystems(F&& call) {
+    for (std::size_t i = 0; i < systems_.size(); ++i) {
+        EngineSystem* s = systems_[i].system;
+        try {
+            call(*s);
+        } catch (const std::exception& e) {
+            logHookError(nullptr, s->systemName(), e.what());
+        } catch (...) {
+            logHookError(nullptr, s->systemName(), "unknown exception");
+        }
+    }
+}
+
 // The physics-step walk also starts components on the way (started comes
 // before a component's first physics-step hook), and that reaches components
 // without an onPhysicsStep of their own. Those only wait to start when
@@ -374,14 +390,8 @@ void Engine::physicsStep() {
     time_.fixedTime += time_.fixedDeltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
     walkPhysicsStep();
-    for (std::size_t i = 0; i < systems_.size(); ++i) {
-        EngineSystem* s = systems_[i].system;
-        guarded(nullptr, s->systemName(), [&] { s->onPhysicsAdvance(*this, time_.fixedDeltaTime); });
-    }
-    for (std::size_t i = 0; i < systems_.size(); ++i) {
-        EngineSystem* s = systems_[i].system;
-        guarded(nullptr, s->systemName(), [&] { s->onPhysicsEvents(*this); });
-    }
+    walkSystems([&](EngineSystem& s) { s.onPhysicsAdvance(*this, time_.fixedDeltaTime); });
+    walkSystems([&](EngineSystem& s) { s.onPhysicsEvents(*this); });
     time_.deltaTime = time_.frameDeltaTime;
     time_.inPhysicsStep = false;
 }
@@ -436,10 +446,7 @@ void Engine::runFrame(float realSeconds) {
     t.deltaTime = t.frameDeltaTime;
     t.time += t.frameDeltaTime;
 
-    for (std::size_t i = 0; i < systems_.size(); ++i) {
-        EngineSystem* s = systems_[i].system;
-        guarded(nullptr, s->systemName(), [&] { s->onFrameBegin(*this); });
-    }
+    walkSystems([&](EngineSystem& s) { s.onFrameBegin(*this); });
     deliverMessages();
 
     t.accumulator += t.frameDeltaTime;
@@ -460,15 +467,9 @@ void Engine::runFrame(float realSeconds) {
     walkComponents(frameComponents_, "onFrame", [](Component& c) { c.onFrame(); });
     stepRoutines();
     walkComponents(lateFrameComponents_, "onLateFrame", [](Component& c) { c.onLateFrame(); });
-    for (std::size_t i = 0; i < systems_.size(); ++i) {
-        EngineSystem* s = systems_[i].system;
-        guarded(nullptr, s->systemName(), [&] { s->onFrameEnd(*this); });
-    }
+    walkSystems([&](EngineSystem& s) { s.onFrameEnd(*this); });
     const float interpolation = static_cast<float>(t.accumulator / t.fixedDeltaTime);
-    for (std::size_t i = 0; i < systems_.size(); ++i) {
-        EngineSystem* s = systems_[i].system;
-        guarded(nullptr, s->systemName(), [&] { s->onDraw(*this, interpolation); });
-    }
+    walkSystems([&](EngineSystem& s) { s.onDraw(*this, interpolation); });
     destroyPending();
     if (scenePending_) {
         scenePending_ = false;

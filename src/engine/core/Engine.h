@@ -224,6 +224,7 @@ private:
     void physicsStep();
     void startPending();
     template <class F> void walkComponents(std::vector<Component*>& list, const char* hook, F&& call);
+    template <class F> void walkSystems(F&& call);
     void walkPhysicsStep();
     void physicsStepFrom(std::size_t first, std::size_t end);
     void forgetComponent(Component* c);

@@ -1,6 +1,7 @@
 // Hook order, error isolation, structural changes during a walk, templates.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,26 @@ TEST_F(LifecycleTest, ErrorInOneHookDoesNotStopOthersOrTheNextFrame) {
     EXPECT_EQ(c.frames, 3);
     EXPECT_EQ(log::count(LogLevel::Error, "exception in onFrame of (anonymous namespace)::Thrower on 'bad': boom"), 3u)
         << "the log names the hook, the component and the object";
+
+    struct Failing : EngineSystem {
+        const char* systemName() const override { return "failing"; }
+        void onFrameEnd(Engine&) override { throw std::runtime_error("no device"); }
+    };
+    struct Counting : EngineSystem {
+        int ends = 0;
+        const char* systemName() const override { return "counting"; }
+        void onFrameEnd(Engine&) override { ++ends; }
+    };
+    Failing failing;
+    Counting counting;
+    e.addSystem(&failing, 1);
+    e.addSystem(&counting, 2);
+    e.runFrames(2, 0.02f);
+    EXPECT_EQ(counting.ends, 2) << "a later system runs on";
+    EXPECT_EQ(log::count(LogLevel::Error, "exception in failing of engine on '-': no device"), 2u)
+        << "a system's error names the system";
+    e.removeSystem(&failing);
+    e.removeSystem(&counting);
 }
 
 // Adds and destroys objects from inside the frame walk.
