@@ -32,6 +32,17 @@ float yawOf(const eng::Transform& t) {
     return std::atan2(f.x, f.z) * eng::kRad2Deg;
 }
 
+// Quat::fromEuler(0, yawDeg, 0) term for term with the sines and cosines of
+// its two zero half-angles written in (sin +0 = +0 and cos +0 = 1 exactly):
+// the same bits for one sine and cosine a frame instead of three.
+Quat yawRotation(float yawDeg) {
+    const float hy = yawDeg * eng::kDeg2Rad * 0.5f;
+    const float sy = std::sin(hy), cy = std::cos(hy);
+    constexpr float sx = 0, cx = 1, sz = 0, cz = 1;
+    return {cy * sx * cz + sy * cx * sz, sy * cx * cz - cy * sx * sz, cy * cx * sz - sy * sx * cz,
+            cy * cx * cz + sy * sx * sz};
+}
+
 }  // namespace
 
 eng::Camera* Zavor_Camera::camera() const {
@@ -106,7 +117,7 @@ void Zavor_Camera::followTPS(float dt) {
     heading_ = eng::lerpAngle(heading_, yawOf(car), TPSRotationDamping * dt);
     const Vec3 carPos = car.position();
     const float height = eng::lerp(transform().position().y, carPos.y + TPSHeight, TPSHeightDamping * dt);
-    const Vec3 back = Quat::fromEuler(0, heading_, 0) * Vec3::back();
+    const Vec3 back = yawRotation(heading_) * Vec3::back();
     Vec3 eye = carPos + back * TPSDistance;
     eye.y = height;
     transform().setPosition(eye);
