@@ -1,7 +1,9 @@
 #include "vehicle/Zavor_WheelCollider.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,6 +69,12 @@ const BehaviourCurves* behaviourCurves(BehaviorType type) {
 std::vector<float> terrainTextureWeights(eng::Vec3 /*worldPosition*/) { return {}; }
 
 bool isZero(eng::Vec3 v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+// Same bits, not the same value: +0 and -0 differ, a NaN matches itself.
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool sameBits(eng::Quat a, eng::Quat b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w);
+}
 
 }  // namespace
 
@@ -285,8 +293,17 @@ void Zavor_WheelCollider::WheelCamber() {
         camberFrom_ = q;
         camberEuler_ = wheel.localEulerAngles();
         camberKept_ = true;
+        camberWritten_ = false;
     }
+    // With the same angles and roll as the last write, and the wheel still
+    // holding exactly what that write left, writing again would store the
+    // same bits: the sines and cosines are not worked out again. Compared bit
+    // for bit, so a roll of -0 after +0 is still written.
+    if (camberWritten_ && sameBits(roll, camberRoll_) && sameBits(q, camberResult_)) return;
     wheel.setLocalEulerAngles({camberEuler_.x, camberEuler_.y, roll});
+    camberResult_ = wheel.localRotation();
+    camberRoll_ = roll;
+    camberWritten_ = true;
 }
 
 // ---- every physics step ------------------------------------------------------------------

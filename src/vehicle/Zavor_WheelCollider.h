@@ -100,8 +100,13 @@ private:
     eng::ParticleSystem* emission = nullptr;  // particle system currently switched
     eng::Vec3 startPosition{};  // local position before any track offset
     int counterSkids = 0;
-    // WheelCamber's last local rotation read and its Euler angles (degrees).
+    // WheelCamber's last local rotation read and its Euler angles (degrees),
+    // and what its last write stored from those angles and which roll
+    // (degrees); camberWritten_ is false until a write from the kept angles.
     bool camberKept_ = false;
     eng::Quat camberFrom_;
     eng::Vec3 camberEuler_;
+    bool camberWritten_ = false;
+    float camberRoll_ = 0;
+    eng::Quat camberResult_;
 };

@@ -2,6 +2,8 @@
 // camber and track offset, and the visible wheel model.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "WheelRig.h"
 
 namespace {
@@ -169,6 +171,48 @@ TEST_F(WheelRig, CamberRollsLeftWheelsNegativeAndRightWheelsPositive) {
     fl.WheelCamber();
     EXPECT_NEAR(eng::deltaAngle(0, fl.transform().localEulerAngles().y), 30.0f, 1e-3f) << "the turn is kept";
     EXPECT_NEAR(eng::deltaAngle(0, fl.transform().localEulerAngles().z), 1.0f, 1e-3f);
+}
+
+// WheelCamber keeps the angles it took apart and skips a write that would
+// store the same bits; what the wheel holds after each call must be exactly
+// what taking the angles apart and writing them back every time leaves.
+TEST_F(WheelRig, CamberLeavesTheSameBitsAsWritingEveryFrame) {
+    Zavor_CarControllerV3& car = spawn();
+    Zavor_WheelCollider& w = wheel(car, 0);
+    eng::Transform& t = w.transform();
+    t.setLocalEulerAngles({1, 7, 0});
+    // The rule as written: angles from the rotation read when it changed,
+    // written back with the axle's roll (front left: -camber).
+    bool kept = false;
+    eng::Quat from;
+    eng::Vec3 angles;
+    auto expected = [&](eng::Quat now, float camber) {
+        if (!kept || now.x != from.x || now.y != from.y || now.z != from.z || now.w != from.w) {
+            from = now;
+            angles = now.toEuler();
+            kept = true;
+        }
+        return eng::Quat::fromEuler(angles.x, angles.y, -camber);
+    };
+    auto same = [](eng::Quat a, eng::Quat b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    // Settled camber; other code turning the wheel, then turning it to the
+    // same rotation again (the one the angles were last taken from); camber
+    // changed and changed back.
+    const struct {
+        float camber;
+        bool turnFirst;
+    } frames[] = {{2, false}, {2, false}, {2, false}, {2, false}, {2, true}, {2, true}, {2, false}, {2, false},
+                  {-1, false}, {-1, false}, {2, false}, {2, false}, {0, false}, {0, false}};
+    int frame = 0;
+    for (const auto& f : frames) {
+        SCOPED_TRACE(frame++);
+        if (f.turnFirst) t.setLocalEulerAngles({0, 30, 5});
+        car.frontCamber = f.camber;
+        w.onPhysicsStep();  // copies the axle's camber
+        const eng::Quat want = expected(t.localRotation(), f.camber);
+        w.WheelCamber();
+        EXPECT_TRUE(same(t.localRotation(), want));
+    }
 }
 
 TEST_F(WheelRig, OffsetAlwaysStartsFromTheCapturedPosition) {
