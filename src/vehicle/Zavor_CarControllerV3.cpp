@@ -195,6 +195,20 @@ void Zavor_CarControllerV3::onFrame() {
 }
 
 void Zavor_CarControllerV3::onPhysicsStep() {
+    // The ground contacts read below are kept until the step ends, however it
+    // ends (a missing wheel throws out of it).
+    struct StepScope {
+        Zavor_CarControllerV3& car;
+        explicit StepScope(Zavor_CarControllerV3& c) : car(c) {
+            car.stepContactCount_ = 0;
+            car.inPhysicsStep_ = true;
+        }
+        ~StepScope() {
+            car.inPhysicsStep_ = false;
+            car.stepContactCount_ = 0;
+        }
+    } scope(*this);
+
     // Scoring runs first and regardless of control, so a drift in progress
     // when control is taken away still ends and banks.
     DriftFunc();

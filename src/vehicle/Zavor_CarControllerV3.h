@@ -16,6 +16,8 @@
 // Units: speeds km/h (body speed x 3.6), engine speed rev/min, torques N·m,
 // angles degrees unless named radians. All physics arithmetic is 32-bit float
 // in the order the game's rules write it, so tuning figures are reproducible.
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +29,7 @@
 #include "engine/math/Curve.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Vec.h"
+#include "engine/physics/WheelPhysics.h"
 
 namespace eng {
 class RigidBody;
@@ -320,6 +323,26 @@ public:
     static RaceControlHooks& raceControlHooks();
 
 private:
+    // This step's ground contacts. A physics wheel's contact stays what the
+    // last world step found for as long as the car body is not moved, and
+    // nothing onPhysicsStep does moves it (forces, torques and wheel inputs
+    // act at the next world step; the wheel models are objects of their
+    // own). So within onPhysicsStep each wheel's contact is read once, on
+    // first use, and kept to the step's end; outside it every call reads
+    // afresh, as tests and other callers expect. All zero in the air.
+    eng::WheelHit groundHit(const eng::WheelPhysics& physics, bool* grounded = nullptr);
+    // Throws, naming the fix, when the wheel has no physics wheel.
+    eng::WheelHit groundHit(Zavor_WheelCollider& wheel, bool* grounded = nullptr);
+    struct StepContact {
+        const eng::WheelPhysics* physics = nullptr;
+        bool grounded = false;
+        eng::WheelHit hit;
+    };
+    // Four named wheels and room for extra rear axles; past that, read afresh.
+    std::array<StepContact, 8> stepContacts_{};
+    std::size_t stepContactCount_ = 0;
+    bool inPhysicsStep_ = false;
+
     // set-up
     void applyBehaviorPresets();
     void connectRaceControls();

@@ -56,16 +56,35 @@ eng::RigidBody& bodyOf(eng::RigidBody* rigid, const eng::Component& car) {
     return *rigid;
 }
 
-// The wheel's ground contact; all zero in the air.
-eng::WheelHit groundHit(Zavor_WheelCollider& wheel, bool* grounded = nullptr) {
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// This step's ground contacts
+
+eng::WheelHit Zavor_CarControllerV3::groundHit(const eng::WheelPhysics& physics, bool* grounded) {
+    StepContact* slot = nullptr;
+    if (inPhysicsStep_) {
+        for (std::size_t i = 0; i < stepContactCount_; ++i) {
+            if (stepContacts_[i].physics != &physics) continue;
+            if (grounded) *grounded = stepContacts_[i].grounded;
+            return stepContacts_[i].hit;
+        }
+        if (stepContactCount_ < stepContacts_.size()) slot = &stepContacts_[stepContactCount_];
+    }
+    // getGroundHit leaves the hit all zero in the air.
     eng::WheelHit hit{};
-    const bool touching = physicsOf(wheel).getGroundHit(hit);
-    if (!touching) hit = eng::WheelHit{};
+    const bool touching = physics.getGroundHit(hit);
     if (grounded) *grounded = touching;
+    if (slot) {
+        *slot = StepContact{&physics, touching, hit};
+        ++stepContactCount_;
+    }
     return hit;
 }
 
-}  // namespace
+eng::WheelHit Zavor_CarControllerV3::groundHit(Zavor_WheelCollider& wheel, bool* grounded) {
+    return groundHit(physicsOf(wheel), grounded);
+}
 
 // ---------------------------------------------------------------------------
 // Steering
@@ -152,9 +171,10 @@ struct WheelTravel {
     eng::Vec3 position, up;
 };
 
-WheelTravel travelOf(Zavor_WheelCollider& wheel) {
+// `hit` and `grounded`: the wheel's contact this step.
+WheelTravel travelOf(Zavor_WheelCollider& wheel, const eng::WheelHit& hit, bool grounded) {
     WheelTravel out;
-    const eng::WheelHit hit = groundHit(wheel, &out.grounded);
+    out.grounded = grounded;
     if (out.grounded) {
         eng::WheelPhysics& physics = physicsOf(wheel);
         const float y = wheel.transform().inverseTransformPoint(hit.point).y;
@@ -173,7 +193,12 @@ void Zavor_CarControllerV3::AntiRollBars() {
     Zavor_WheelCollider& fr = wheelOf(FrontRightWheelCollider, *this, "FrontRightWheelCollider");
     Zavor_WheelCollider& rl = wheelOf(RearLeftWheelCollider, *this, "RearLeftWheelCollider");
     Zavor_WheelCollider& rr = wheelOf(RearRightWheelCollider, *this, "RearRightWheelCollider");
-    const WheelTravel tFL = travelOf(fl), tFR = travelOf(fr), tRL = travelOf(rl), tRR = travelOf(rr);
+    auto travel = [this](Zavor_WheelCollider& wheel) {
+        bool grounded = false;
+        const eng::WheelHit hit = groundHit(wheel, &grounded);
+        return travelOf(wheel, hit, grounded);
+    };
+    const WheelTravel tFL = travel(fl), tFR = travel(fr), tRL = travel(rl), tRR = travel(rr);
 
     // Each bar pushes the more compressed wheel's corner up and the other
     // down by the travel difference; an airborne wheel gets no force, it has

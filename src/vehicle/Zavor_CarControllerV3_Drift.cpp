@@ -51,8 +51,9 @@ void Zavor_CarControllerV3::DriftVariables() {
     float sidewaysSlip = 0;  // a wheel in the air reports no slip
     if (RearRightWheelCollider) {
         if (eng::WheelPhysics* wheel = RearRightWheelCollider->wheelCollider()) {
-            eng::WheelHit hit{};
-            if (wheel->getGroundHit(hit)) sidewaysSlip = hit.sidewaysSlip;
+            bool grounded = false;
+            const eng::WheelHit hit = groundHit(*wheel, &grounded);
+            if (grounded) sidewaysSlip = hit.sidewaysSlip;
         }
     }
     // driftingNow still holds the previous step's detection here, so a slide

@@ -290,4 +290,42 @@ TEST_F(AidsTest, TractionHelperLoosensTheFrontsOnlyWhenCounterSteering) {
     EXPECT_FLOAT_EQ(car.fl->tractionHelpedSidewaysStiffness, 0.0f);
 }
 
+// The aids of one physics step share each wheel's contact, read once; the
+// next step, and any call outside a step, must see the contact as it is then.
+TEST_F(AidsTest, EveryStepAndEveryCallOutsideOneSeesTheWheelsLatestContact) {
+    Car car = makeCar([](Zavor_CarControllerV3& c) { c.ABS = false; });
+    Zavor_CarControllerV3& c = *car.ctl;
+    c.ESPThreshold = 10;  // flags only: no stability braking in the way
+    auto pose = [&](float front, float rear) {  // sideways slip of each wheel of the axle
+        for (auto* w : {car.fl, car.fr}) car.ground(w, 0, front);
+        for (auto* w : {car.rl, car.rr}) car.ground(w, 0, rear);
+    };
+    const float slips[][2] = {{0.1f, 0.05f}, {0.2f, 0.3f}, {-0.15f, 0.0f}};
+    for (const auto& [front, rear] : slips) {
+        pose(front, rear);
+        c.onPhysicsStep();
+        EXPECT_FLOAT_EQ(c.frontSlip, front + front);
+        EXPECT_FLOAT_EQ(c.rearSlip, rear + rear);
+        EXPECT_EQ(c.driftingNow, std::fabs(rear) > 0.25f) << "drift detection reads the same contact";
+    }
+    pose(0.4f, -0.35f);
+    c.ESPCheck(0, 0);
+    EXPECT_FLOAT_EQ(c.frontSlip, 0.8f);
+    EXPECT_FLOAT_EQ(c.rearSlip, -0.7f);
+
+    // A step cut short by a missing wheel, after traction control has read the
+    // rear right contact, keeps nothing for later callers either.
+    c.TCS = true;
+    Zavor_WheelCollider* rearLeft = c.RearLeftWheelCollider;
+    c.RearLeftWheelCollider = nullptr;
+    car.ground(car.rr, 0, 0.0f);
+    EXPECT_THROW(c.onPhysicsStep(), std::logic_error);
+    c.RearLeftWheelCollider = rearLeft;
+    for (float slip : {0.5f, 0.0f, 0.5f}) {
+        car.ground(car.rr, 0, slip);
+        c.DriftVariables();
+        EXPECT_EQ(c.driftingNow, slip > 0.25f) << "slip " << slip;
+    }
+}
+
 }  // namespace
