@@ -9,7 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/PrefStore.h"
 #include "engine/core/Time.h"
-#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelPhysics.h"
@@ -365,30 +365,39 @@ void Zavor_CarControllerV3::Inputs() {
     // Touch builds write the raw inputs from the on-screen controls instead.
     if (s.controllerType != Zavor_Settings::ControllerType::Keyboard) return;
 
-    using eng::Input;
-    gasInput = Input::getAxis(s.verticalInput);
-    brakeInput = eng::clamp01(-Input::getAxis(s.verticalInput));
-    handbrakeInput = Input::getKey(s.handbrakeKB) ? 1.0f : 0.0f;
-    steerInput = Input::getAxis(s.horizontalInput);
-    boostInput = Input::getKey(s.boostKB) ? 2.5f : 1.0f;
+    // Read as eng::Input reads them, from the running engine's input service,
+    // which is looked up once here instead of once per name.
+    const eng::InputSystem* in = eng::Engine::hasCurrent() ? &eng::InputSystem::of(eng::Engine::current()) : nullptr;
+    auto axis = [in](const std::string& name) { return in ? in->axis(name) : 0.0f; };
+    auto key = [in](const std::string& name) { return in && in->key(name); };
+    auto keyDown = [in](const std::string& name) { return in && in->keyDown(name); };
+    auto keyUp = [in](const std::string& name) { return in && in->keyUp(name); };
 
-    if (Input::getKeyDown(s.lowBeamHeadlightsKB)) lowBeamHeadLightsOn = !lowBeamHeadLightsOn;
-    if (Input::getKeyDown(s.highBeamHeadlightsKB)) highBeamHeadLightsOn = true;
-    if (Input::getKeyUp(s.highBeamHeadlightsKB)) highBeamHeadLightsOn = false;
+    // One axis for both pedals: up the throttle, down the brake.
+    const float vertical = axis(s.verticalInput);
+    gasInput = vertical;
+    brakeInput = eng::clamp01(-vertical);
+    handbrakeInput = key(s.handbrakeKB) ? 1.0f : 0.0f;
+    steerInput = axis(s.horizontalInput);
+    boostInput = key(s.boostKB) ? 2.5f : 1.0f;
 
-    if (Input::getKeyDown(s.startEngineKB)) KillOrStartEngine();
+    if (keyDown(s.lowBeamHeadlightsKB)) lowBeamHeadLightsOn = !lowBeamHeadLightsOn;
+    if (keyDown(s.highBeamHeadlightsKB)) highBeamHeadLightsOn = true;
+    if (keyUp(s.highBeamHeadlightsKB)) highBeamHeadLightsOn = false;
+
+    if (keyDown(s.startEngineKB)) KillOrStartEngine();
 
     auto toggle = [this](IndicatorsOn which) { indicatorsOn = indicatorsOn == which ? IndicatorsOn::Off : which; };
-    if (Input::getKeyDown(s.rightIndicatorKB)) toggle(IndicatorsOn::Right);
-    if (Input::getKeyDown(s.leftIndicatorKB)) toggle(IndicatorsOn::Left);
-    if (Input::getKeyDown(s.hazardIndicatorKB)) toggle(IndicatorsOn::All);
+    if (keyDown(s.rightIndicatorKB)) toggle(IndicatorsOn::Right);
+    if (keyDown(s.leftIndicatorKB)) toggle(IndicatorsOn::Left);
+    if (keyDown(s.hazardIndicatorKB)) toggle(IndicatorsOn::All);
 
     if (!s.useAutomaticGear) {
-        if (Input::getKeyDown(s.shiftGearUp) && currentGear < totalGears - 1 && !changingGear)
+        if (keyDown(s.shiftGearUp) && currentGear < totalGears - 1 && !changingGear)
             startChangingGear(direction == -1 ? 0 : currentGear + 1);
         // Unlike the up key this one does not wait for a change in progress:
         // tapping down twice quickly lands in the lower gear of the two.
-        if (Input::getKeyDown(s.shiftGearDown) && currentGear >= 0) startChangingGear(currentGear - 1);
+        if (keyDown(s.shiftGearDown) && currentGear >= 0) startChangingGear(currentGear - 1);
     }
 }
 
