@@ -3,18 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
-// Shared with the engine's asset slot, so the table outlives the engine it
-// came from: wheels of a later engine in the same process keep reading it.
-std::shared_ptr<Zavor_GroundMaterials>& kept() {
-    static std::shared_ptr<Zavor_GroundMaterials> table;
-    return table;
-}
-}  // namespace
-
-Zavor_GroundMaterials& Zavor_GroundMaterials::Instance() {
-    std::shared_ptr<Zavor_GroundMaterials>& slot = kept();
-    if (slot) return *slot;
+Zavor_GroundMaterials& Zavor_GroundMaterials::load() {
     std::shared_ptr<Zavor_GroundMaterials> loaded =
         eng::Engine::current().loadAsset<Zavor_GroundMaterials>(kAssetPath);
     if (!loaded) {
@@ -28,8 +17,8 @@ Zavor_GroundMaterials& Zavor_GroundMaterials::Instance() {
         throw std::runtime_error(std::string("Zavor_GroundMaterials: the table at \"") + kAssetPath +
                                  "\" has no entries; give it at least entry 0 (the default ground) in src/content");
     }
-    slot = std::move(loaded);
-    return *slot;
+    kept_ = std::move(loaded);
+    return *kept_;
 }
 
-void Zavor_GroundMaterials::resetForTests() { kept().reset(); }
+void Zavor_GroundMaterials::resetForTests() { kept_.reset(); }

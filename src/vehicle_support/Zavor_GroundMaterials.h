@@ -34,7 +34,14 @@ struct Zavor_GroundMaterials {
     std::vector<int> terrainSplatMapIndex;  // entry index per terrain texture layer
 
     // The table of the running game, loaded from the current engine's assets
-    // on first use and kept.
-    static Zavor_GroundMaterials& Instance();
+    // on first use and kept. Every wheel reads it each physics step, so the
+    // kept case is inline.
+    static Zavor_GroundMaterials& Instance() { return kept_ ? *kept_ : load(); }
     static void resetForTests();
+
+private:
+    static Zavor_GroundMaterials& load();
+    // Shared with the engine's asset slot, so the table outlives the engine it
+    // came from: wheels of a later engine in the same process keep reading it.
+    static inline std::shared_ptr<Zavor_GroundMaterials> kept_;
 };

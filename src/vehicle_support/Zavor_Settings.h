@@ -92,9 +92,16 @@ public:
     float UIButtonGravity = 5;
 
     // The settings of the running game: loaded from Engine::current()'s
-    // assets on first use and kept. Throws when no engine is running.
-    static Zavor_Settings& Instance();
+    // assets on first use and kept. Throws when no engine is running. Read
+    // dozens of times a physics step, so the kept case is inline.
+    static Zavor_Settings& Instance() { return kept_ ? *kept_ : load(); }
     // Drops the kept object so the next Instance() loads afresh from the
     // then-current engine (tests make a fresh engine per case).
     static void resetForTests();
+
+private:
+    static Zavor_Settings& load();
+    // Shared with the engine's asset slot, so the object outlives the engine
+    // it came from: cars of a later engine in the same process keep reading it.
+    static inline std::shared_ptr<Zavor_Settings> kept_;
 };
