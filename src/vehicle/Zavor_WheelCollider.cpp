@@ -80,8 +80,8 @@ bool sameBits(eng::Quat a, eng::Quat b) {
 
 // ---- lookups ----------------------------------------------------------------------------
 
-eng::WheelPhysics* Zavor_WheelCollider::wheelCollider() {
-    if (!_wheelCollider) _wheelCollider = getComponent<eng::WheelPhysics>();
+eng::WheelPhysics* Zavor_WheelCollider::findWheelCollider() {
+    _wheelCollider = getComponent<eng::WheelPhysics>();
     return _wheelCollider;
 }
 
@@ -320,7 +320,8 @@ void Zavor_WheelCollider::onPhysicsStep() {
     // tyre spins so wheel spin does not read as road speed.
     wheelRPMToSpeed = (rpm * wc->radius / 2.8f) * eng::lerp(1.0f, 0.75f, hit.forwardSlip) *
                       rigid->transform().lossyScale().y;
-    camber = isFrontWheel() ? carController->frontCamber : carController->rearCamber;
+    const bool front = isFrontWheel();
+    camber = front ? carController->frontCamber : carController->rearCamber;
 
     // Nothing below moves the car or steps the wheel: the same hit serves all.
     if (counterSkids == 5) {
@@ -329,7 +330,7 @@ void Zavor_WheelCollider::onPhysicsStep() {
     } else {
         counterSkids += 1;
     }
-    Frictions(hit);
+    Frictions(hit, front);
     Audio();
 }
 
@@ -363,11 +364,12 @@ void Zavor_WheelCollider::SkidMarks(const eng::WheelHit& hit) {
 void Zavor_WheelCollider::Frictions() {
     eng::WheelHit hit;
     wheelCollider()->getGroundHit(hit);
-    Frictions(hit);
+    Frictions(hit, isFrontWheel());
 }
 
-void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit) {
+void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit, bool front) {
     const Zavor_GroundMaterials& table = Zavor_GroundMaterials::Instance();
+    const GripPass pass{table, Zavor_Settings::Instance().behaviorType == BehaviorType::Drift, front};
     const bool contact = !isZero(hit.point);
     // Compared by address only, as shared_ptr's == does; no reference taken.
     const eng::SurfaceMaterial* ground = hit.collider ? hit.collider->material.get() : nullptr;
@@ -378,8 +380,7 @@ void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit) {
     for (std::size_t i = 0; i < table.frictions.size(); ++i) {
         const GroundMaterialFrictions& entry = table.frictions[i];
         if (contact && ground && ground == entry.groundMaterial.get()) {
-            applyGround(static_cast<int>(i), entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp,
-                        hit.forwardSlip);
+            applyGround(pass, static_cast<int>(i), entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp);
             matched = true;
         }
     }
@@ -396,13 +397,13 @@ void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit) {
                                         " ground entries; fix the row in src/content");
             }
             const GroundMaterialFrictions& entry = table.frictions[static_cast<std::size_t>(index)];
-            applyGround(index, entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp, hit.forwardSlip);
+            applyGround(pass, index, entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp);
             matched = true;
         }
     }
     // Unknown ground: the behaviour's own grip, with the default ground's
     // damping, sound and particles.
-    if (!matched) applyGround(0, orgForwardStiffness, orgSidewaysStiffness * sidewaysHelp, hit.forwardSlip);
+    if (!matched) applyGround(pass, 0, orgForwardStiffness, orgSidewaysStiffness * sidewaysHelp);
 
     if (!allWheelParticles.empty() && wheelSlipAmountSideways <= startSlipValue &&
         wheelSlipAmountForward <= startSlipValue) {
@@ -411,12 +412,12 @@ void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit) {
     }
 }
 
-void Zavor_WheelCollider::applyGround(int index, float forwardStiffness, float sidewaysStiffness, float forwardSlip) {
-    const GroundMaterialFrictions& entry =
-        Zavor_GroundMaterials::Instance().frictions.at(static_cast<std::size_t>(index));
+void Zavor_WheelCollider::applyGround(const GripPass& pass, int index, float forwardStiffness,
+                                      float sidewaysStiffness) {
+    const GroundMaterialFrictions& entry = pass.table.frictions.at(static_cast<std::size_t>(index));
     forwardFrictionCurve.stiffness = forwardStiffness;
     sidewaysFrictionCurve.stiffness = sidewaysStiffness;
-    if (Zavor_Settings::Instance().behaviorType == BehaviorType::Drift) Drift(forwardSlip);
+    if (pass.driftModel) driftGrip(pass.front);
     eng::WheelPhysics* wc = wheelCollider();
     wc->forwardFriction = forwardFrictionCurve;
     wc->sidewaysFriction = sidewaysFrictionCurve;
@@ -433,7 +434,9 @@ void Zavor_WheelCollider::applyGround(int index, float forwardStiffness, float s
 
 // ---- the drift friction model ------------------------------------------------------------
 
-void Zavor_WheelCollider::Drift(float /*forwardSlip*/) {
+void Zavor_WheelCollider::Drift(float /*forwardSlip*/) { driftGrip(isFrontWheel()); }
+
+void Zavor_WheelCollider::driftGrip(bool front) {
     // Grip falls with the square of the car's sideways speed at this wheel;
     // 15 (m/s)^2 is where the raw figures would reach zero.
     const eng::Vec3 local = transform().inverseTransformDirection(rigid->velocity());
@@ -444,7 +447,7 @@ void Zavor_WheelCollider::Drift(float /*forwardSlip*/) {
     // gets the small upper bound, a loose grip that lets a drift start
     // easily, and a fast slide (value below the lower bound) gets the lower
     // bound, the grip that holds the car in the drift.
-    if (isFrontWheel()) {
+    if (front) {
         forwardFrictionCurve.extremumValue = eng::clamp(1.0f - s, 0.3f, maxForwardStiffness);
         forwardFrictionCurve.asymptoteValue = eng::clamp(0.75f - s / 2.0f, 0.3f, minForwardStiffness);
         sidewaysFrictionCurve.extremumValue = eng::clamp(1.0f - s, 0.7f, maxSidewaysStiffness);

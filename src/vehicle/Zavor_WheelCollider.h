@@ -19,6 +19,7 @@ class ParticleSystem;
 
 class Zavor_CarControllerV3;
 class Zavor_Skidmarks;
+struct Zavor_GroundMaterials;
 
 class Zavor_WheelCollider : public eng::Component {
 public:
@@ -47,8 +48,9 @@ public:
     void onFrame() override;
     void onPhysicsStep() override;
 
-    // The physics wheel on this object (looked up on first use, then cached).
-    eng::WheelPhysics* wheelCollider();
+    // The physics wheel on this object (looked up on first use, then kept);
+    // the controller and the wheel ask for it many times a step.
+    eng::WheelPhysics* wheelCollider() { return _wheelCollider ? _wheelCollider : findWheelCollider(); }
     static eng::FrictionCurve SetFrictionCurves(eng::FrictionCurve curve, float extremumSlip, float extremumValue,
                                                 float asymptoteSlip, float asymptoteValue);
     void WheelAlign();
@@ -72,18 +74,29 @@ public:
     float orgSidewaysStiffnessValue() const { return orgSidewaysStiffness; }
 
 private:
+    eng::WheelPhysics* findWheelCollider();
     bool isFrontWheel() const;
     // Creation steps.
     void findOrMakeSkidmarks();
     void applyBehaviourCurves();  // by the settings' behaviour type
     void makeSkidSound(bool shared);
     void makeGroundParticles();
+    // What one friction pass reads once and every ground entry it applies
+    // shares: the ground table, whether the drift model is on, and whether
+    // this is a front wheel (neither changes within the pass).
+    struct GripPass {
+        const Zavor_GroundMaterials& table;
+        bool driftModel;
+        bool front;
+    };
     // Applies ground-table entry `index` (damping, particles, sound) with the
     // given stiffness of each curve, after the drift model when it is on.
-    void applyGround(int index, float forwardStiffness, float sidewaysStiffness, float forwardSlip);
-    // SkidMarks and Frictions with this step's ground hit already read.
+    void applyGround(const GripPass& pass, int index, float forwardStiffness, float sidewaysStiffness);
+    // The drift model's curve values for a front or a rear wheel.
+    void driftGrip(bool front);
+    // SkidMarks and Frictions with this step's ground hit (and axle) already read.
     void SkidMarks(const eng::WheelHit& hit);
-    void Frictions(const eng::WheelHit& hit);
+    void Frictions(const eng::WheelHit& hit, bool front);
 
     Zavor_CarControllerV3* carController = nullptr;
     eng::RigidBody* rigid = nullptr;
