@@ -334,8 +334,10 @@ float Zavor_CarControllerV3::_brakeInput() const {
     return eng::clamp01(brakeInput);
 }
 
-float Zavor_CarControllerV3::_boostInput() const {
-    if (useNOS && NoS > 5 && _gasInput() >= 0.5f) return boostInput;
+float Zavor_CarControllerV3::_boostInput() const { return boostFor(_gasInput()); }
+
+float Zavor_CarControllerV3::boostFor(float gas) const {
+    if (useNOS && NoS > 5 && gas >= 0.5f) return boostInput;
     return 1;
 }
 

@@ -343,6 +343,9 @@ private:
     std::size_t stepContactCount_ = 0;
     bool inPhysicsStep_ = false;
 
+    // _boostInput with the throttle view (_gasInput) already read.
+    float boostFor(float gas) const;
+
     // set-up
     void applyBehaviorPresets();
     void connectRaceControls();

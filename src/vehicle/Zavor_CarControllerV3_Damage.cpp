@@ -141,9 +141,10 @@ void Zavor_CarControllerV3::ApplyEngineSound(float /*input*/) {
     // On and off loops cross-fade with the throttle; the idle loop fades out
     // by half the rev limit. The off loop yields to idle using idle's volume
     // from the previous step, which smooths the hand-over by one step.
-    on.setVolume(_gasInput());
+    const float gas = _gasInput();
+    on.setVolume(gas);
     chasePitch(on, target, dt);
-    off.setVolume(0.8f - _gasInput() - idle.volume());
+    off.setVolume(0.8f - gas - idle.volume());
     chasePitch(off, target, dt);
     idle.setVolume(eng::lerp(1.0f, 0.0f, engineRPM / (0.5f * maxEngineRPM)));
     chasePitch(idle, target, dt);

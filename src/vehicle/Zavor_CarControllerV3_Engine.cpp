@@ -152,8 +152,9 @@ void Zavor_CarControllerV3::ApplyMotorTorque(Zavor_WheelCollider& wheel, float t
     if (OverTorque()) torque = 0;
 
     const float wheelSpeed = wheel.wheelRPMToSpeed * static_cast<float>(direction);
-    physics->motorTorque = torque * (1.0f - clutchInput) * _boostInput() * _gasInput() *
-                           torqueCurveFactor(wheelSpeed) * static_cast<float>(direction);
+    const float gas = _gasInput();
+    physics->motorTorque = torque * (1.0f - clutchInput) * boostFor(gas) * gas * torqueCurveFactor(wheelSpeed) *
+                           static_cast<float>(direction);
     ApplyEngineSound(physics->motorTorque);
 }
 
