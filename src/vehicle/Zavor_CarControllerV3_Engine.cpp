@@ -40,11 +40,13 @@ float averageRearWheelSpeed(const Zavor_CarControllerV3& car) {
 // ===== engine step ===============================================================
 
 void Zavor_CarControllerV3::Engine() {
-    speed = rigid->velocity().magnitude() * 3.6f;
+    // m/s; nothing before the rest test changes the body's velocity.
+    const float bodySpeed = rigid->velocity().magnitude();
+    speed = bodySpeed * 3.6f;
 
     SteeringLock();
 
-    sleepingRigid = rigid->velocity().magnitude() < 0.01f && std::fabs(steerInput) < 0.01f &&
+    sleepingRigid = bodySpeed < 0.01f && std::fabs(steerInput) < 0.01f &&
                     std::fabs(_gasInput()) < 0.01f && rigid->angularVelocity().magnitude() < 0.01f;
 
     // Engine speed: what the driven wheels allow through the clutch, plus
