@@ -42,10 +42,6 @@ void Component::setEnabled(bool on) {
     }
 }
 
-bool Component::isActiveAndEnabled() const {
-    return hookEnabled_ && !destroyPending_ && lifeToken_->alive && !object_->destroyed();
-}
-
 std::string Component::typeName() const {
     const char* mangled = typeid(*this).name();
     int status = 0;

@@ -46,7 +46,7 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     // Enabled, on an object active in the hierarchy, and not destroyed.
-    bool isActiveAndEnabled() const;
+    inline bool isActiveAndEnabled() const;  // defined in GameObject.h: asked every frame by every system
     bool destroyed() const { return destroyPending_ || !lifeToken_->alive; }
 
     // Readable class name for logs ("Zavor_CarControllerV3"); demangled RTTI by default.

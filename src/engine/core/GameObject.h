@@ -123,6 +123,10 @@ private:
     std::shared_ptr<LifeToken> lifeToken_;
 };
 
+inline bool Component::isActiveAndEnabled() const {
+    return hookEnabled_ && !destroyPending_ && lifeToken_->alive && !object_->destroyed();
+}
+
 template <class T> T* Component::getComponent() const { return object_->getComponent<T>(); }
 template <class T> T* Component::getComponentInParent() const { return object_->getComponentInParent<T>(); }
 template <class T> T* Component::getComponentInChildren(bool includeInactive) const {
