@@ -62,16 +62,6 @@ Bounds Collider::bounds() const {
 
 namespace physics_detail {
 
-bool ShapeSignature::operator==(const ShapeSignature& o) const {
-    if (kind != o.kind || count0 != o.count0 || count1 != o.count1) return false;
-    for (int i = 0; i < 8; ++i)
-        if (values[i] != o.values[i]) return false;
-    auto same = [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-    return same(scale, o.scale) && same(relativePosition, o.relativePosition) &&
-           relativeRotation.x == o.relativeRotation.x && relativeRotation.y == o.relativeRotation.y &&
-           relativeRotation.z == o.relativeRotation.z && relativeRotation.w == o.relativeRotation.w;
-}
-
 void poseRelativeTo(const Transform& t, const Transform& ancestor, Vec3& position, Quat& rotation) {
     Vec3 p{};
     Quat q{};
@@ -101,7 +91,7 @@ Vec3 absVec(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
 
 ShapeSignature signatureOf(const Collider& c, const RigidBody* owner) {
     ShapeSignature s;
-    s.kind = c.kind();
+    s.kind = static_cast<std::uint32_t>(c.kind());
     s.scale = c.transform().lossyScale();
     switch (c.kind()) {
         case ColliderKind::Box: {
@@ -123,12 +113,12 @@ ShapeSignature signatureOf(const Collider& c, const RigidBody* owner) {
             break;
         }
         case ColliderKind::ConvexHull:
-            s.count0 = static_cast<const ConvexHullCollider&>(c).points.size();
+            s.count0 = static_cast<std::uint32_t>(static_cast<const ConvexHullCollider&>(c).points.size());
             break;
         case ColliderKind::Mesh: {
             const auto& m = static_cast<const MeshCollider&>(c);
-            s.count0 = m.vertices.size();
-            s.count1 = m.indices.size();
+            s.count0 = static_cast<std::uint32_t>(m.vertices.size());
+            s.count1 = static_cast<std::uint32_t>(m.indices.size());
             break;
         }
     }

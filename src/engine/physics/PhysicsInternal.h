@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -83,15 +84,20 @@ private:
 enum class Placement { None, BodyChild, Static, Trigger };
 
 // Everything that decides a collider's built shape; a change rebuilds it.
+// Every collider's is taken and compared each step (the fields are public),
+// so it is compared as bytes: every member is four bytes wide, leaving no
+// padding. A value turning from 0 to -0 then counts as a change (one
+// rebuild), and a NaN field no longer rebuilds the shape every step.
 struct ShapeSignature {
-    ColliderKind kind = ColliderKind::Box;
+    std::uint32_t kind = 0;  // ColliderKind
     float values[8] = {};
-    std::size_t count0 = 0, count1 = 0;
+    std::uint32_t count0 = 0, count1 = 0;  // points, vertices and indices of hulls and meshes
     Vec3 scale;
     Vec3 relativePosition;   // BodyChild: pose in the body's frame (object-local units)
     Quat relativeRotation;
-    bool operator==(const ShapeSignature& o) const;
+    bool operator==(const ShapeSignature& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 };
+static_assert(sizeof(ShapeSignature) == 4 * (1 + 8 + 2 + 3 + 3 + 4), "ShapeSignature must have no padding");
 
 struct ColliderProxy {
     Collider* collider = nullptr;

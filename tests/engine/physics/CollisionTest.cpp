@@ -138,7 +138,9 @@ TEST(Queries, RepeatedRayIsAnsweredFromTheCacheOnlyWhileNothingItSeesChanged) {
         if (overCar) {
             // The car's shape stays where it is, but its Bullet object moves:
             // a ray that can meet the car must be cast again.
-            if (!opts.ignoreBody) ASSERT_EQ(first.collider, car.box);
+            if (!opts.ignoreBody) {
+                ASSERT_EQ(first.collider, car.box);
+            }
             car.body->setCenterOfMass({0, 0.25f, 0.3f});
         }
 
