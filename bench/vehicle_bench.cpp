@@ -237,21 +237,23 @@ void BM_BareCarStep(benchmark::State& state) {
 }
 
 void BM_FullCarStep(benchmark::State& state) {
+    const double bare = bareStepSeconds();  // before the scene: one engine at a time
     FullCarScene scene;
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) scene.step();
     const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
                        static_cast<double>(state.iterations());
-    state.counters["ratio_to_bare"] = per / bareStepSeconds();
+    state.counters["ratio_to_bare"] = per / bare;
 }
 
 void BM_BulletRaycastVehicleStep(benchmark::State& state) {
+    const double bare = bareStepSeconds();
     PeerScene scene;
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) scene.step();
     const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
                        static_cast<double>(state.iterations());
-    state.counters["ratio_to_bare"] = per / bareStepSeconds();
+    state.counters["ratio_to_bare"] = per / bare;
 }
 
 BENCHMARK(BM_BareCarStep)->Unit(benchmark::kMicrosecond);
