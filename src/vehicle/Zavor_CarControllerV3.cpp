@@ -226,7 +226,10 @@ void Zavor_CarControllerV3::onPhysicsStep() {
     if (tractionHelper) TractionHelper();
     if (ESP) ESPCheck(frontSlip, rearSlip);
     driftYawAssist();
-    if (COM) rigid->setCenterOfMass(transform().inverseTransformPoint(COM->transform().position()));
+    // In the car's frame from the local values: the marker does not move in
+    // it, so the centre stays put instead of being shifted by rounding every
+    // step (each shift nudges the body's velocity by w x shift).
+    if (COM) rigid->setCenterOfMass(COM->transform().positionIn(transform()));
 }
 
 void Zavor_CarControllerV3::driftYawAssist() {

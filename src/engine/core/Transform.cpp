@@ -176,6 +176,15 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
     return safeDivide(localInverse() * (inParent - localPosition_), localScale_);
 }
 
+Vec3 Transform::positionIn(const Transform& ancestor) const {
+    if (!isChildOf(ancestor)) return ancestor.inverseTransformPoint(position());
+    if (this == &ancestor) return {};
+    Vec3 p = localPosition_;
+    for (const Transform* at = parent_; at && at != &ancestor; at = at->parent_)
+        p = at->localPosition_ + at->localRotation_ * scale(at->localScale_, p);
+    return p;
+}
+
 Vec3 Transform::transformVector(Vec3 local) const {
     const Vec3 inParent = localRotation_ * scale(localScale_, local);
     return parent_ ? parent_->transformVector(inParent) : inParent;

@@ -68,6 +68,11 @@ public:
     // --- conversions -------------------------------------------------------------
     Vec3 transformPoint(Vec3 local) const;
     Vec3 inverseTransformPoint(Vec3 world) const;
+    // This transform's origin in `ancestor`'s local frame, composed from the
+    // local values between them, so it holds still while the ancestor moves
+    // (a world round trip through inverseTransformPoint wobbles in the last
+    // bits). Falls back to that round trip when `ancestor` is not above.
+    Vec3 positionIn(const Transform& ancestor) const;
     Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
     Vec3 inverseTransformDirection(Vec3 world) const { return inverse(rotation()) * world; }
     Vec3 transformVector(Vec3 local) const;          // with scale

@@ -236,4 +236,37 @@ TEST(TransformCacheDestroyTest, DestroyedParentLeavesNoStaleValueBehind) {
     log::setEchoToStderr(true);
 }
 
+// A point held in an ancestor's frame (the car's centre-of-mass marker) reads
+// the same bits however the ancestor moves, agrees with the world round trip
+// to rounding, and falls back to that round trip for a transform not below.
+TEST(TransformPositionIn, HoldsStillWhileTheAncestorMovesAndMatchesTheRoundTrip) {
+    Engine e;
+    Transform& car = e.createObject("Car").transform();
+    Transform& body = e.createObject("Body", &car).transform();
+    Transform& marker = e.createObject("Marker", &body).transform();
+    Transform& other = e.createObject("Other").transform();
+    body.setLocalPosition({0.1f, 0.4f, -0.2f});
+    body.setLocalRotation(Quat::fromEuler(3, 20, -4));
+    body.setLocalScale({1.1f, 0.9f, 1.0f});
+    marker.setLocalPosition({0.0f, -0.35f, 0.12f});
+    other.setPosition({5, 1, 2});
+
+    const Vec3 held = marker.positionIn(car);
+    EXPECT_EQ(marker.positionIn(body), marker.localPosition());
+    EXPECT_EQ(car.positionIn(car), Vec3{});
+    for (int i = 0; i < 50; ++i) {
+        car.setPositionAndRotation({i * 1.37f, 0.2f * i, -3.1f * i}, Quat::fromEuler(i * 0.7f, i * 7.3f, -i * 1.1f));
+        const Vec3 now = marker.positionIn(car);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(now.x), std::bit_cast<std::uint32_t>(held.x)) << "step " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(now.y), std::bit_cast<std::uint32_t>(held.y)) << "step " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(now.z), std::bit_cast<std::uint32_t>(held.z)) << "step " << i;
+        const Vec3 roundTrip = car.inverseTransformPoint(marker.position());
+        EXPECT_NEAR(now.x, roundTrip.x, 1e-4f);
+        EXPECT_NEAR(now.y, roundTrip.y, 1e-4f);
+        EXPECT_NEAR(now.z, roundTrip.z, 1e-4f);
+    }
+    const Vec3 fallback = other.positionIn(car), want = car.inverseTransformPoint(other.position());
+    EXPECT_EQ(fallback, want);
+}
+
 }  // namespace
