@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -217,39 +218,64 @@ float InputSystem::axisRaw(std::string_view name) const {
     unknownAxis(name);
 }
 
-void InputSystem::checkKey(std::string_view name) const {
-    for (const std::string& k : checkedKeys_)
-        if (k == name) return;
+namespace {
+// FNV-1a: key names are a few bytes long, so a byte loop is cheaper than the
+// library's string hash and spreads the names of the table well enough.
+std::size_t nameHash(std::string_view s) {
+    std::uint32_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+}  // namespace
+
+const InputSystem::CheckedKey& InputSystem::checkKey(std::string_view name) const {
+    constexpr std::size_t kMask = kCheckedSlots - 1;
+    static_assert((kCheckedSlots & kMask) == 0 && kKeepChecked < kCheckedSlots,
+                  "the probe needs a power-of-two table that always has an empty slot");
+    std::size_t slot = nameHash(name) & kMask;
+    for (; checkedSlots_[slot] != 0; slot = (slot + 1) & kMask) {
+        const CheckedKey& k = checkedKeys_[checkedSlots_[slot] - 1u];
+        if (k.name == name) return k;
+    }
+    return checkNewKey(name, slot);
+}
+
+// Out of line, so the lookup above stays a leaf without the string building.
+const InputSystem::CheckedKey& InputSystem::checkNewKey(std::string_view name, std::size_t slot) const {
     if (!isKnownKey(name))
         throw std::invalid_argument("Input key '" + std::string(name) +
                                     "' is unknown: use lower-case key names such as \"a\", \"space\", "
                                     "\"left shift\", \"up\", \"return\", \"escape\", \"f11\"");
-    constexpr std::size_t kKeep = 32;  // more than the game's bindings; a long tail just checks again
-    if (checkedKeys_.size() < kKeep) checkedKeys_.emplace_back(name);
+    CheckedKey k{std::string(name), lowerCase(name), -1};
+    k.mouse = mouseKeyIndex(k.lower);
+    if (checkedKeys_.size() >= kKeepChecked) {
+        uncachedKey_ = std::move(k);
+        return uncachedKey_;
+    }
+    if (checkedKeys_.capacity() < kKeepChecked) checkedKeys_.reserve(kKeepChecked);
+    checkedKeys_.push_back(std::move(k));
+    checkedSlots_[slot] = static_cast<unsigned char>(checkedKeys_.size());
+    return checkedKeys_.back();
 }
 
 bool InputSystem::key(std::string_view name) const {
-    checkKey(name);
-    return withLowerCase(name, [&](std::string_view k) {
-        if (int m = mouseKeyIndex(k); m >= 0) return raw_.mouseButtons[static_cast<size_t>(m)];
-        return raw_.keysHeld.find(k) != raw_.keysHeld.end();
-    });
+    const CheckedKey& k = checkKey(name);
+    if (k.mouse >= 0) return raw_.mouseButtons[static_cast<size_t>(k.mouse)];
+    return !raw_.keysHeld.empty() && raw_.keysHeld.find(k.lower) != raw_.keysHeld.end();
 }
 
+// Most frames no key changes, so the edge sets are empty and the answer is
+// false without a search.
 bool InputSystem::keyDown(std::string_view name) const {
-    checkKey(name);
-    return withLowerCase(name, [&](std::string_view k) {
-        if (int m = mouseKeyIndex(k); m >= 0) return mouseButtonDown(m);
-        return keysDown_.find(k) != keysDown_.end();
-    });
+    const CheckedKey& k = checkKey(name);
+    if (k.mouse >= 0) return mouseButtonDown(k.mouse);
+    return !keysDown_.empty() && keysDown_.find(k.lower) != keysDown_.end();
 }
 
 bool InputSystem::keyUp(std::string_view name) const {
-    checkKey(name);
-    return withLowerCase(name, [&](std::string_view k) {
-        if (int m = mouseKeyIndex(k); m >= 0) return mouseButtonUp(m);
-        return keysUp_.find(k) != keysUp_.end();
-    });
+    const CheckedKey& k = checkKey(name);
+    if (k.mouse >= 0) return mouseButtonUp(k.mouse);
+    return !keysUp_.empty() && keysUp_.find(k.lower) != keysUp_.end();
 }
 
 bool InputSystem::mouseButton(int b) const {

@@ -1,6 +1,7 @@
 #pragma once
 // The input service: once per frame (frame begin, order 0) it polls its
 // InputSource and derives what the game reads through eng::Input.
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,10 +83,27 @@ private:
     void updateKeys(const std::set<std::string, std::less<>>& before);
     void updateTouches();
     void updateAxes(float realSeconds);
-    void checkKey(std::string_view name) const;
-    // Names checkKey has found known, as given (the game reads the same
-    // dozen every frame): a plain comparison instead of a hashed lookup.
-    mutable std::vector<std::string> checkedKeys_;
+    // A key name a query has used, found known once and kept with what the
+    // queries need from it, so the game's dozen names read every frame cost
+    // one short hash and one comparison each.
+    struct CheckedKey {
+        std::string name;   // as the caller spelled it
+        std::string lower;  // the form the key sets hold
+        int mouse = -1;     // 0..2 for "mouse 0".."mouse 2", else -1
+    };
+    static constexpr std::size_t kKeepChecked = 32;  // more than the game's bindings
+    static constexpr std::size_t kCheckedSlots = 64;  // power of two, twice kKeepChecked: probes stay short
+    // The entry for `name`; throws std::invalid_argument for an unknown key.
+    // The reference holds until the next call.
+    const CheckedKey& checkKey(std::string_view name) const;
+    // First sight of a spelling; `slot` is the empty slot its probe ended at.
+    [[gnu::noinline]] const CheckedKey& checkNewKey(std::string_view name, std::size_t slot) const;
+    mutable std::vector<CheckedKey> checkedKeys_;  // reserved for kKeepChecked, never reallocates
+    // Open addressing by nameHash, linear probing: 0 is empty, else index + 1
+    // into checkedKeys_. Entries are never removed (key names do not stop being known).
+    mutable std::array<unsigned char, kCheckedSlots> checkedSlots_{};
+    // Spellings past kKeepChecked are checked on every call and answered from here.
+    mutable CheckedKey uncachedKey_;
 
     std::unique_ptr<InputSource> source_;
     RawInput raw_;

@@ -51,6 +51,7 @@ void ScriptedInput::pressKey(std::string_view name) {
 }
 
 void ScriptedInput::releaseKey(std::string_view name) {
+    if (state_.keysHeld.empty()) return;  // a driver releasing every frame needs no lower-case copy then
     auto it = state_.keysHeld.find(InputSystem::canonicalKeyName(name));
     if (it != state_.keysHeld.end()) state_.keysHeld.erase(it);
 }

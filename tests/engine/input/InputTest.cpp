@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -101,6 +102,57 @@ TEST_F(InputFixture, KeyNamesAreCheckedAndTheErrorNamesTheFix) {
     }
     EXPECT_THROW(Input::getAxis("Steer"), std::invalid_argument);
     EXPECT_THROW(in.pressKey("shift"), std::invalid_argument);
+}
+
+// Key queries remember the spellings they have checked. Each spelling must
+// keep answering for its own key: more spellings than are remembered, the
+// same key in several cases, mouse buttons by name, and an unknown name that
+// throws every time however many known ones came before.
+TEST_F(InputFixture, EverySpellingAnswersForItsOwnKeyPastTheRememberedOnes) {
+    // Names of equal length first, so the remembered ones share hash probes.
+    std::vector<std::string> names;
+    for (int i = 1; i <= 15; ++i) {
+        names.push_back("f" + std::to_string(i));
+        names.push_back("F" + std::to_string(i));
+    }
+    for (const char* n : {"left shift", "Left Shift", "LEFT SHIFT", "right shift", "[1]", "[2]", "1", "2"})
+        names.emplace_back(n);
+    for (char c = 'a'; c <= 'z'; ++c) {
+        names.emplace_back(1, c);
+        names.emplace_back(1, static_cast<char>(c - 'a' + 'A'));
+    }
+    ASSERT_GT(names.size(), 40u) << "well past the 32 remembered, so the uncached path is reached too";
+
+    for (const std::string& pressed : names) {
+        in.releaseAllKeys();
+        engine.runFrame(kStep);
+        in.pressKey(pressed);
+        engine.runFrame(kStep);
+        const std::string lower = InputSystem::canonicalKeyName(pressed);
+        for (const std::string& asked : names) {
+            const bool same = InputSystem::canonicalKeyName(asked) == lower;
+            ASSERT_EQ(Input::getKey(asked), same) << "pressed " << pressed << ", asked " << asked;
+            ASSERT_EQ(Input::getKeyDown(asked), same) << "pressed " << pressed << ", asked " << asked;
+            ASSERT_FALSE(Input::getKeyUp(asked)) << "pressed " << pressed << ", asked " << asked;
+        }
+        in.releaseKey(pressed);
+        engine.runFrame(kStep);
+        EXPECT_TRUE(Input::getKeyUp(pressed)) << pressed;
+        EXPECT_FALSE(Input::getKey(pressed)) << pressed;
+    }
+
+    in.pressMouseButton(1);
+    engine.runFrame(kStep);
+    EXPECT_TRUE(Input::getKeyDown("Mouse 1"));
+    EXPECT_TRUE(Input::getKey("mouse 1"));
+    EXPECT_FALSE(Input::getKey("MOUSE 0"));
+    EXPECT_FALSE(Input::getKey("1")) << "the number key is not the mouse button";
+    in.releaseMouseButton(1);
+    engine.runFrame(kStep);
+    EXPECT_TRUE(Input::getKeyUp("MOUSE 1"));
+
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(Input::getKeyDown("leftshift"), std::invalid_argument) << "attempt " << attempt;
 }
 
 TEST_F(InputFixture, TouchReportsMovementSinceTheLastFrameAndEachPhaseOnce) {
