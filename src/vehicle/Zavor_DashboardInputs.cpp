@@ -37,13 +37,14 @@ void Zavor_DashboardInputs::GetVehicle(Zavor_CarControllerV3* car) {
 }
 
 void Zavor_DashboardInputs::GetValues() {
-    Zavor_CarControllerV3* car = currentCarController.get();
+    const Zavor_CarControllerV3* car = currentCarController.get();
     if (!car || !car->canControl || car->AIController) return;
 
-    RPM = car->engineRPM;
+    const float rpm = car->engineRPM;
+    RPM = rpm;
     KMH = car->speed;
     DriftPoints = car->DriftPoints;
-    Combo = car->ComboText;
+    if (Combo != car->ComboText) Combo = car->ComboText;
     direction = car->direction;
     Gear = static_cast<float>(car->currentGear);
     Total = car->TotalPoints;
@@ -51,7 +52,7 @@ void Zavor_DashboardInputs::GetValues() {
     NGear = car->changingGear;
 
     if (eng::GameObject* needle = RPMNeedle.get()) {
-        RPMNeedleRotation = car->engineRPM / kRpmPerNeedleDegree;
+        RPMNeedleRotation = rpm / kRpmPerNeedleDegree;
         eng::Transform& t = needle->transform();
         const eng::Vec3 e = t.eulerAngles();
         t.setEulerAngles({e.x, e.y, -RPMNeedleRotation});

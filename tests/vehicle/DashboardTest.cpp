@@ -166,6 +166,41 @@ TEST_F(Dashboard, LabelsRefreshEvery004sOfGameTimeAndFreezeWhenPaused) {
     EXPECT_EQ(display->runningRoutineCount("LateDisplay"), 1);
 }
 
+// Labels are written only when their text changes: a value going back and
+// forth, a drift label hidden and shown again with the same text, and a label
+// overwritten by someone else while the value stays must each show the
+// display's text after the next refresh.
+TEST_F(Dashboard, EveryRefreshShowsTheCurrentTextWhateverWasShownBefore) {
+    buildDashboard();
+    struct Step { float kmh; float total; float drift; const char* comboText; };
+    struct Shown { const char* kmh; const char* total; const char* drift; const char* combo; };
+    const Step steps[] = {{12, 5, 20, "X2"}, {40, 9, 0, "X2"}, {12, 5, 20, "X2"}, {12, 5, 20, "X3"}, {12, 5, 20, "X2"}};
+    const Shown shown[] = {{"12", "合计: 5", "飘移: 20", "X2"},
+                           {"40", "合计: 9", "", ""},
+                           {"12", "合计: 5", "飘移: 20", "X2"},
+                           {"12", "合计: 5", "飘移: 20", "X3"},
+                           {"12", "合计: 5", "飘移: 20", "X2"}};
+    for (int i = 0; i < 5; ++i) {
+        car->speed = steps[i].kmh;
+        car->TotalPoints = steps[i].total;
+        car->DriftPoints = steps[i].drift;
+        car->ComboText = steps[i].comboText;
+        frames(2);
+        EXPECT_EQ(kmh->text, shown[i].kmh) << "step " << i;
+        EXPECT_EQ(total->text, shown[i].total) << "step " << i;
+        EXPECT_EQ(drift->text, shown[i].drift) << "step " << i;
+        EXPECT_EQ(combo->text, shown[i].combo) << "step " << i;
+    }
+
+    kmh->text = "overwritten";
+    total->text.clear();
+    gear->text = "5";
+    frames(2);
+    EXPECT_EQ(kmh->text, "12");
+    EXPECT_EQ(total->text, "合计: 5");
+    EXPECT_EQ(gear->text, "1");
+}
+
 TEST_F(Dashboard, CollectorCopiesOnlyFromAControllablePlayerCar) {
     buildDashboard();
     car->speed = 50;
