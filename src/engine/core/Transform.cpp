@@ -16,11 +16,14 @@ Vec3 safeDivide(Vec3 a, Vec3 b) {
 }  // namespace
 
 // `bits` is a set of k*Fresh bits; clearing positions clears kPositionHeld
-// with them, since the walk leaves no fresh position in the subtree.
+// with them, since the walk leaves no fresh position in the subtree. Every
+// node that loses a bit moves its stamp; one that has none to lose holds no
+// value read since its last drop, so its stamp needs no move (poseStamp).
 void Transform::markStale(unsigned char bits) {
     const unsigned char clear = (bits & kPositionFresh) ? (bits | kPositionHeld) : bits;
     if (!(fresh_ & clear)) return;  // nothing of these fresh here, nor below (invariants in the header)
     fresh_ = static_cast<unsigned char>(fresh_ & ~clear);
+    ++poseStamp_;
     for (Transform* c : children_) c->markStale(bits);
 }
 

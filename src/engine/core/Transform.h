@@ -8,6 +8,7 @@
 // walk evaluates, so it is bit-identical to it. Rotation composes as
 // world = parent.world * local; scale is per-axis and applied before rotation
 // (non-uniform scale under a rotated parent is approximated, as "lossy" scale).
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +61,15 @@ public:
     void setEulerAngles(Vec3 degrees) { setRotation(Quat::fromEuler(degrees)); }
     Vec3 lossyScale() const { return (fresh_ & kScaleFresh) ? worldScale_ : computeScale(); }
     void setPositionAndRotation(Vec3 p, Quat q);
+
+    // Moves every time a world value cached at this node is dropped: a write
+    // of its own or an ancestor's local pose, or a new parent link above it.
+    // So when it reads the same as it did right after position(), rotation()
+    // or lossyScale() was read, that value has not changed since, bit for bit,
+    // and a poller (the physics sync) need not read and compare it again.
+    // Only values read before the stamp was taken are covered: one that was
+    // stale then may change without moving it.
+    std::uint64_t poseStamp() const { return poseStamp_; }
 
     Vec3 forward() const { return rotation() * Vec3::forward(); }
     Vec3 right() const { return rotation() * Vec3::right(); }
@@ -144,6 +154,7 @@ private:
     mutable Quat worldRotation_{};
     mutable Quat localInverse_{};
     mutable Vec3 worldScale_{1, 1, 1};
+    std::uint64_t poseStamp_ = 0;
     mutable unsigned char fresh_ = 0;
 };
 

@@ -106,6 +106,12 @@ struct ColliderProxy {
     bool attached = false;             // in the world / in the owner's child list
     bool built = false;
     ShapeSignature signature;
+    // The collider transform's poseStamp() after the last full look at it,
+    // which read its lossy scale and, for an object of its own, its world
+    // position and rotation: while the stamp holds, none of them changed.
+    // poseSeen is false until such a look (and after any rebuild).
+    std::uint64_t seenStamp = 0;
+    bool poseSeen = false;
     std::unique_ptr<btCollisionShape> shape;
     // Triangle meshes keep their arrays alive for Bullet.
     std::vector<btScalar> meshVertices;
@@ -247,6 +253,10 @@ const SurfaceMaterial& materialOf(const Collider* collider);
 // empty mesh). Fills volume, unitInertia and shapeOffset.
 bool buildShape(ColliderProxy& proxy);
 ShapeSignature signatureOf(const Collider& collider, const RigidBody* owner);
+// True when the collider's own fields (sizes, counts) give the same bytes
+// as in `s`, a signature taken of this collider: signatureOf's field part,
+// without its transform part.
+bool fieldsHold(const Collider& collider, const ShapeSignature& s);
 
 // Pose of `t` relative to its ancestor `ancestor` from the local transforms
 // only, so it does not change while the ancestor moves.

@@ -74,6 +74,15 @@ void attachStaticObject(WorldImpl& impl, ColliderProxy& p) {
     impl.worldChanged();
 }
 
+void refreshLayer(WorldImpl& impl, ColliderProxy& p) {
+    const int layer = p.collider->gameObject().layer();
+    if (layer != p.ref.layer) {
+        p.ref.layer = layer;
+        impl.worldChanged();
+        impl.world.getPairCache()->cleanProxyFromPairs(p.object->getBroadphaseHandle(), &impl.dispatcher);
+    }
+}
+
 void refreshStaticPose(WorldImpl& impl, ColliderProxy& p) {
     const Transform& t = p.collider->transform();
     const Vec3 pos = t.position();
@@ -85,12 +94,7 @@ void refreshStaticPose(WorldImpl& impl, ColliderProxy& p) {
         impl.world.updateSingleAabb(p.object.get());
         impl.worldChanged();
     }
-    const int layer = p.collider->gameObject().layer();
-    if (layer != p.ref.layer) {
-        p.ref.layer = layer;
-        impl.worldChanged();
-        impl.world.getPairCache()->cleanProxyFromPairs(p.object->getBroadphaseHandle(), &impl.dispatcher);
-    }
+    refreshLayer(impl, p);
 }
 
 }  // namespace
@@ -135,6 +139,20 @@ struct SyncOps {
         return nullptr;
     }
 
+    // Every collider is polled every step. While its transform's stamp
+    // holds, the lossy scale and world pose read last time still stand
+    // (Transform::poseStamp), so only its own fields and layer can differ
+    // from what was built, and they are compared directly. True when that
+    // settles it; syncCollider does the rest.
+    static bool unchangedCollider(WorldImpl& impl, ColliderProxy& p) {
+        const Collider& c = *p.collider;
+        if (!p.poseSeen || !p.built || !p.attached || c.shapeChanged_ || c.transform().poseStamp() != p.seenStamp ||
+            !fieldsHold(c, p.signature))
+            return false;
+        if (p.object) refreshLayer(impl, p);
+        return true;
+    }
+
     static void syncCollider(WorldImpl& impl, ColliderProxy& p, bool resolve, bool& warnedMesh) {
         Collider& c = *p.collider;
         if (resolve) {
@@ -150,6 +168,8 @@ struct SyncOps {
             }
         }
         if (p.placement == Placement::None) return;
+        const Transform& t = c.transform();
+        p.poseSeen = false;
         const ShapeSignature sig = signatureOf(c, p.placement == Placement::BodyChild ? p.owner->body : nullptr);
         if (!p.built || !(sig == p.signature) || c.shapeChanged_) {
             detachCollider(impl, p);
@@ -169,6 +189,14 @@ struct SyncOps {
         } else if (p.object) {
             refreshStaticPose(impl, p);
         }
+        // What was read above: the lossy scale (signature, shape) and, for an
+        // object of its own, the world pose (attach or refresh). A body
+        // child's signature also holds its pose relative to the body, read
+        // from the local values in between, which the stamp covers only when
+        // there are none (the collider on the body's own object); a deeper
+        // child is compared in full every time.
+        p.poseSeen = p.object || &t == &p.owner->body->transform();
+        p.seenStamp = t.poseStamp();
     }
 
     // Mass centre, inertia and compound shape from the body's colliders.
@@ -397,7 +425,8 @@ void PhysicsWorld::syncStructure() {
     for (auto& b : impl.bodies)
         if (!b->rb) SyncOps::createBullet(*b);
     bool warnedMesh = false;
-    for (auto& c : impl.colliders) SyncOps::syncCollider(impl, *c, resolve, warnedMesh);
+    for (auto& c : impl.colliders)
+        if (resolve || !SyncOps::unchangedCollider(impl, *c)) SyncOps::syncCollider(impl, *c, resolve, warnedMesh);
     for (auto& b : impl.bodies) {
         if (b->childrenDirty) SyncOps::rebuildCompound(impl, *b);
         SyncOps::applyFields(impl, *b, gravity_);

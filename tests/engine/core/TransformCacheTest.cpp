@@ -6,9 +6,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -182,6 +184,49 @@ TEST_P(TransformCacheTest, EveryChangeReachesTheWholeSubtreeEvenAfterAnotherChan
         top.setLocalRotation(top.localRotation() * Quat::fromEuler({3, 5, 7}));
         k.expectAllMatch("after moving the top of the chain");
     }
+}
+
+// poseStamp's promise, which the physics sync leans on to skip re-reading
+// every collider's pose each step: a node whose position, rotation and scale
+// were read keeps its stamp only while all three stay the same bits.
+TEST_P(TransformCacheTest, StampMovesWheneverAValueReadBeforeChanges) {
+    struct Seen {
+        Vec3 pos, scale;
+        Quat rot;
+        std::uint64_t stamp;
+    };
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        Chain k;
+        warm(k, GetParam());
+        std::vector<Transform*> read;
+        if (GetParam() == Warm::LeafOnly) read = {k.c};
+        if (GetParam() == Warm::Everything) read = {k.g, k.p, k.c, k.s, k.x};
+        std::vector<Seen> before;
+        for (const Transform* t : read) before.push_back({t->position(), t->lossyScale(), t->rotation(), t->poseStamp()});
+        change.apply(k);
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const Transform& t = *read[i];
+            const Vec3 pos = t.position(), sc = t.lossyScale();
+            const Quat rot = t.rotation();
+            const bool same = std::memcmp(&pos, &before[i].pos, sizeof pos) == 0 &&
+                              std::memcmp(&sc, &before[i].scale, sizeof sc) == 0 &&
+                              std::memcmp(&rot, &before[i].rot, sizeof rot) == 0;
+            if (!same) EXPECT_NE(t.poseStamp(), before[i].stamp) << t.gameObject().name() << " changed, stamp held";
+        }
+    }
+    // And it holds still through what changes nothing of a read node: its
+    // sibling's moves, its child's, reads.
+    Chain k;
+    warm(k, Warm::Everything);
+    const std::uint64_t stamp = k.c->poseStamp();
+    k.s->setLocalPosition({3, 2, 1});
+    k.s->setLocalScale({2, 2, 2});
+    Transform& child = k.e.createObject("child", k.c).transform();
+    child.setLocalPosition({0, 1, 0});
+    (void)child.position();
+    warm(k, Warm::Everything);
+    EXPECT_EQ(k.c->poseStamp(), stamp);
 }
 
 TEST_P(TransformCacheTest, RepeatedReadsWithoutChangesKeepReturningTheWalk) {

@@ -160,6 +160,79 @@ TEST(Queries, RepeatedRayIsAnsweredFromTheCacheOnlyWhileNothingItSeesChanged) {
     }
 }
 
+// Colliders left alone are not looked at in full every step; whatever
+// changes one afterwards must still reach the world by the next step. A ray
+// straight down at the origin finds the top of a wall under a parent object
+// (or of a parked body's box), each case changing one thing after the scene
+// has sat still for a while.
+TEST(Queries, ColliderLeftAloneStillPicksUpEveryChange) {
+    enum class Expect { Wall, Ground, Body };
+    struct Case {
+        const char* change;
+        Expect hit;
+        float top;  // m, height of the hit
+    };
+    const Case cases[] = {
+        {"nothing", Expect::Wall, 2.0f},
+        {"parent moved away", Expect::Ground, 0.0f},
+        {"parent scaled up", Expect::Wall, 4.0f},
+        {"wall made a root, world pose kept, then moved", Expect::Ground, 0.0f},
+        {"size grown", Expect::Wall, 3.0f},
+        {"centre raised", Expect::Wall, 3.0f},
+        {"moved to a masked layer", Expect::Ground, 0.0f},
+        {"mesh given a new ground, vertices edited in place", Expect::Ground, -1.0f},
+        {"parked body's box raised", Expect::Body, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string change = c.change;
+        Engine e;
+        MeshCollider& ground = makeGround(e, 50, 10);
+        GameObject& parent = e.createObject("Parent");
+        GameObject& w = e.createObject("Wall", &parent.transform());
+        w.transform().setLocalPosition({0, 1, 0});
+        auto& box = w.addComponent<BoxCollider>();
+        box.size = {4, 2, 4};
+        const bool bodyCase = change == "parked body's box raised";
+        if (bodyCase) box.setEnabled(false);  // the body stands where the wall was
+        GameObject& parked = e.createObject("Parked");
+        parked.transform().setPosition({0, 0.5f, bodyCase ? 0.0f : 30.0f});
+        auto& body = parked.addComponent<RigidBody>();
+        body.mass = 20;
+        auto& parkedBox = parked.addComponent<BoxCollider>();
+        parkedBox.size = {2, 1, 2};
+        e.runFor(4.0f);
+        ASSERT_TRUE(body.isSleeping());
+
+        if (change == "parent moved away") parent.transform().setPosition({30, 0, -30});
+        if (change == "parent scaled up") parent.transform().setLocalScale({1, 2, 1});
+        if (change == "wall made a root, world pose kept, then moved") {
+            w.transform().setParent(nullptr, true);
+            e.runFrame(kStep);
+            w.transform().setLocalPosition({30, 1, -30});
+        }
+        if (change == "size grown") box.size = {4, 4, 4};
+        if (change == "centre raised") box.center = {0, 1, 0};
+        if (change == "moved to a masked layer") w.setLayer(8);
+        if (change == "mesh given a new ground, vertices edited in place") {
+            for (Vec3& v : ground.vertices) v.y = -1.0f;
+            ground.markShapeChanged();
+            w.setLayer(8);
+        }
+        if (bodyCase) parkedBox.center = {0, 0.5f, 0};
+        e.runFrame(kStep);
+        QueryOptions opts;
+        opts.layerMask = ~(1u << 8);
+        RaycastHit hit;
+        ASSERT_TRUE(PhysicsWorld::of(e).linecast({0, 10, 0}, {0, -10, 0}, &hit, opts));
+        const Collider* want = c.hit == Expect::Wall     ? static_cast<Collider*>(&box)
+                               : c.hit == Expect::Ground ? static_cast<Collider*>(&ground)
+                                                         : static_cast<Collider*>(&parkedBox);
+        EXPECT_EQ(hit.collider, want);
+        EXPECT_NEAR(hit.point.y, c.top, 0.02f);
+    }
+}
+
 TEST(Collisions, LayerMatrixLetsBodiesPassThrough) {
     for (bool collide : {true, false}) {
         Engine e;
