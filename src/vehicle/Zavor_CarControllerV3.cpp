@@ -435,7 +435,7 @@ eng::Routine Zavor_CarControllerV3::StartEngine() {
 
 void Zavor_CarControllerV3::ResetCar() {
     if (speed >= 5 || rigid->isKinematic) return;
-    const float roll = transform().eulerAngles().z;  // 0..360
+    const float roll = transform().rotation().eulerZ();  // eulerAngles().z, 0..360
     if (!(roll > 60 && roll < 300)) return;
     // Not cleared when the car rolls back: short spells on the side add up.
     resetTime += eng::Time::deltaTime();

@@ -48,14 +48,10 @@ Quat Quat::fromEuler(float xDeg, float yDeg, float zDeg) {
     const float hx = xDeg * kDeg2Rad * 0.5f;
     const float hy = yDeg * kDeg2Rad * 0.5f;
     const float hz = zDeg * kDeg2Rad * 0.5f;
-    const float sx = std::sin(hx), cx = std::cos(hx);
-    const float sy = std::sin(hy), cy = std::cos(hy);
-    const float sz = std::sin(hz), cz = std::cos(hz);
-    return {cy * sx * cz + sy * cx * sz,
-            sy * cx * cz - cy * sx * sz,
-            cy * cx * sz - sy * sx * cz,
-            cy * cx * cz + sy * sx * sz};
+    return fromEulerHalfSines(std::sin(hx), std::cos(hx), std::sin(hy), std::cos(hy), std::sin(hz), std::cos(hz));
 }
+
+namespace {
 
 // With R = Ry(yaw) Rx(pitch) Rz(roll) the matrix entries give
 //   m12 = -sin(pitch),
@@ -64,28 +60,47 @@ Quat Quat::fromEuler(float xDeg, float yDeg, float zDeg) {
 // and at cos(pitch) = 0, with roll taken as 0, (m00, -m20) = (cos yaw, sin yaw).
 // Pitch is taken with atan2 against cos(pitch) rebuilt from m10, m11 rather
 // than asin(-m12), which is badly conditioned right where it matters.
-Vec3 Quat::toEuler() const {
-    const Quat q = normalized(*this);
-    const float m12 = 2.0f * (q.y * q.z - q.w * q.x);
+// EulerBasis holds what every reading needs: the unit quaternion, m10, m11
+// and cos(pitch), which also picks the gimbal branch.
+struct EulerBasis {
+    Quat q;
+    float m10, m11, cosPitch;
+};
+
+EulerBasis eulerBasis(Quat raw) {
+    const Quat q = normalized(raw);
     const float m10 = 2.0f * (q.x * q.y + q.w * q.z);
     const float m11 = 1.0f - 2.0f * (q.x * q.x + q.z * q.z);
-    const float cosPitch = std::sqrt(m10 * m10 + m11 * m11);
-    const float pitch = std::atan2(-m12, cosPitch);
-    float yaw, roll;
-    if (cosPitch > kGimbalCos) {
+    return {q, m10, m11, std::sqrt(m10 * m10 + m11 * m11)};
+}
+
+// Radians, before wrapping.
+float yawOf(const EulerBasis& b) {
+    const Quat& q = b.q;
+    if (b.cosPitch > kGimbalCos) {
         const float m02 = 2.0f * (q.x * q.z + q.w * q.y);
         const float m22 = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
-        yaw = std::atan2(m02, m22);
-        roll = std::atan2(m10, m11);
-    } else {
-        const float m00 = 1.0f - 2.0f * (q.y * q.y + q.z * q.z);
-        const float m20 = 2.0f * (q.x * q.z - q.w * q.y);
-        yaw = std::atan2(-m20, m00);
-        roll = 0.0f;
+        return std::atan2(m02, m22);
     }
-    return {wrapAngle360(pitch * kRad2Deg), wrapAngle360(yaw * kRad2Deg),
-            wrapAngle360(roll * kRad2Deg)};
+    const float m00 = 1.0f - 2.0f * (q.y * q.y + q.z * q.z);
+    const float m20 = 2.0f * (q.x * q.z - q.w * q.y);
+    return std::atan2(-m20, m00);
 }
+
+float rollOf(const EulerBasis& b) { return b.cosPitch > kGimbalCos ? std::atan2(b.m10, b.m11) : 0.0f; }
+
+}  // namespace
+
+Vec3 Quat::toEuler() const {
+    const EulerBasis b = eulerBasis(*this);
+    const float m12 = 2.0f * (b.q.y * b.q.z - b.q.w * b.q.x);
+    const float pitch = std::atan2(-m12, b.cosPitch);
+    return {wrapAngle360(pitch * kRad2Deg), wrapAngle360(yawOf(b) * kRad2Deg), wrapAngle360(rollOf(b) * kRad2Deg)};
+}
+
+float Quat::eulerY() const { return wrapAngle360(yawOf(eulerBasis(*this)) * kRad2Deg); }
+
+float Quat::eulerZ() const { return wrapAngle360(rollOf(eulerBasis(*this)) * kRad2Deg); }
 
 void Quat::toAngleAxis(float& degrees, Vec3& axis) const {
     const Quat q = normalized(*this);

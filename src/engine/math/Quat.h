@@ -33,12 +33,27 @@ struct Quat {
     static Quat angleAxis(float degrees, Vec3 axis);
     static Quat fromEuler(float xDeg, float yDeg, float zDeg);
     static Quat fromEuler(Vec3 degrees) { return fromEuler(degrees.x, degrees.y, degrees.z); }
+    // fromEuler from the sines and cosines of the half angles (radians,
+    // angle x kDeg2Rad x 0.5, as fromEuler takes them). fromEuler is this
+    // with sin/cos in place, so a caller that keeps an unchanged angle's pair
+    // gets the same bits without working it out again.
+    static constexpr Quat fromEulerHalfSines(float sx, float cx, float sy, float cy, float sz, float cz) {
+        return {cy * sx * cz + sy * cx * sz,
+                sy * cx * cz - cy * sx * sz,
+                cy * cx * sz - sy * sx * cz,
+                cy * cx * cz + sy * sx * sz};
+    }
 
     // Degrees, each in [0, 360). Inverse of fromEuler for pitch (x) strictly
     // inside (-90, 90); x comes back in [0, 90] or [270, 360). At pitch +-90
     // (gimbal lock) roll and yaw turn about the same world axis, so all of it
     // is reported as yaw and z reads 0.
     Vec3 toEuler() const;
+    // toEuler().y and toEuler().z alone, bit for bit the same (same
+    // expressions, same branch), for callers that read one angle: the other
+    // two atan2 are not worked out.
+    float eulerY() const;
+    float eulerZ() const;
 
     // Angle in [0, 360) and unit axis; identity gives 0 about right().
     void toAngleAxis(float& degrees, Vec3& axis) const;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "MathTestUtil.h"
 #include "engine/math/Quat.h"
@@ -91,6 +93,54 @@ TEST(QuatEuler, AnyRotationRebuildsFromItsEulerAngles) {
     EXPECT_TRUE(angleNear(locked.y, 30, 1e-2f));
     EXPECT_TRUE(angleNear(locked.z, 0, 1e-2f));
     EXPECT_TRUE(angleNear(Quat::fromEuler(-90, 0, 0).toEuler().x, 270, 1e-2f));
+}
+
+// The single-angle readers stand in for toEuler() where one angle is read,
+// so they must give its very bits: swept over whole turns of each angle, the
+// band round the poles where the gimbal branch takes over, and quaternions of
+// other lengths (toEuler normalizes first).
+TEST(QuatEuler, SingleAngleReadersGiveToEulersBits) {
+    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    int gimbalCases = 0;
+    auto check = [&](Quat q, const char* what) {
+        const Vec3 e = q.toEuler();
+        ASSERT_EQ(bits(q.eulerY()), bits(e.y)) << what << " " << q.x << " " << q.y << " " << q.z << " " << q.w;
+        ASSERT_EQ(bits(q.eulerZ()), bits(e.z)) << what << " " << q.x << " " << q.y << " " << q.z << " " << q.w;
+        if (e.z == 0.0f && std::fabs(std::fabs(e.x - 180.0f) - 90.0f) < 0.05f) ++gimbalCases;
+    };
+    const float lengths[] = {1.0f, 0.5f, 3.0f, 1.0f + 1e-6f};
+    for (float x = -180.0f; x <= 180.0f; x += 7.3f)
+        for (float y = -360.0f; y <= 720.0f; y += 11.9f)
+            for (float z = -190.0f; z <= 370.0f; z += 13.7f) {
+                const Quat q = Quat::fromEuler(x, y, z);
+                for (float l : lengths) check({q.x * l, q.y * l, q.z * l, q.w * l}, "grid");
+            }
+    // Pitch within a few hundredths of a degree of +-90, on both sides of the
+    // branch point.
+    for (float pole : {90.0f, -90.0f})
+        for (float d = -0.1f; d <= 0.1f; d += 0.0011f)
+            for (float y = 0.0f; y < 360.0f; y += 23.0f) check(Quat::fromEuler(pole + d, y, 17.0f), "pole");
+    EXPECT_GT(gimbalCases, 0) << "the sweep must reach the gimbal branch";
+    // Arbitrary (not Euler-built) quaternions from a fixed linear congruential sequence.
+    std::uint32_t seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
+    };
+    for (int i = 0; i < 20000; ++i) check({next(), next(), next(), next()}, "random");
+
+    // fromEuler is fromEulerHalfSines with the half angles' sines in place,
+    // which is what lets a caller keep the pair of an angle that did not change.
+    for (float x = -400.0f; x <= 400.0f; x += 37.1f)
+        for (float y = -400.0f; y <= 400.0f; y += 41.3f) {
+            const float hx = x * kDeg2Rad * 0.5f, hy = y * kDeg2Rad * 0.5f, hz = 0.37f * kDeg2Rad * 0.5f;
+            const Quat a = Quat::fromEuler(x, y, 0.37f);
+            const Quat b = Quat::fromEulerHalfSines(std::sin(hx), std::cos(hx), std::sin(hy), std::cos(hy),
+                                                    std::sin(hz), std::cos(hz));
+            ASSERT_TRUE(bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z) &&
+                        bits(a.w) == bits(b.w))
+                << x << " " << y;
+        }
 }
 
 TEST(QuatAngleAxis, RoundTripAndIdentity) {
