@@ -264,20 +264,36 @@ void Zavor_WheelCollider::WheelAlign() {
     const bool ownOrTrigger =
         hit.collider && (hit.collider->isTrigger || hit.collider->transform().isChildOf(carController->transform()));
     eng::Transform& model = wheelModel->transform();
+    const float dt = eng::Time::deltaTime();
     if (onGround && !ownOrTrigger) {
         model.setPosition(hit.point + up * (wc->radius * scaleY));
     } else {
         // In the air the model eases down to full extension instead of
         // snapping, so a wheel leaving a kerb does not flicker.
         const eng::Vec3 hanging = origin - up * (wc->suspensionDistance * scaleY);
-        model.setPosition(eng::lerp(model.position(), hanging, eng::Time::deltaTime() * 10.0f));
+        model.setPosition(eng::lerp(model.position(), hanging, dt * 10.0f));
     }
 
     // Degrees: rev/min x 360 / 60. Not wrapped; only its sine and cosine matter.
-    wheelRotation += wc->rpm() * 6.0f * eng::Time::deltaTime();
+    wheelRotation += wc->rpm() * 6.0f * dt;
+    // fromEuler(wheelRotation, steer, wheelWorld.z) with the steer's half-angle
+    // sine and cosine kept while the steer angle keeps its bits (always for a
+    // rear wheel, and for a front wheel held at one lock): same bits, one
+    // sine and cosine fewer.
+    const float steer = wc->steerAngle;
+    if (!steerKept_ || !sameBits(steer, steerDeg_)) {
+        const float hy = steer * eng::kDeg2Rad * 0.5f;
+        steerSin_ = std::sin(hy);
+        steerCos_ = std::cos(hy);
+        steerDeg_ = steer;
+        steerKept_ = true;
+    }
+    const float hx = wheelRotation * eng::kDeg2Rad * 0.5f;
     // The z of the quaternion taken as degrees: a barely visible extra roll
     // kept because the tuned look of every car was set with it.
-    model.setRotation(wheelWorld * eng::Quat::fromEuler(wheelRotation, wc->steerAngle, wheelWorld.z));
+    const float hz = wheelWorld.z * eng::kDeg2Rad * 0.5f;
+    model.setRotation(wheelWorld * eng::Quat::fromEulerHalfSines(std::sin(hx), std::cos(hx), steerSin_, steerCos_,
+                                                                 std::sin(hz), std::cos(hz)));
 }
 
 void Zavor_WheelCollider::WheelCamber() {

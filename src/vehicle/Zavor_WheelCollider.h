@@ -122,4 +122,10 @@ private:
     bool camberWritten_ = false;
     float camberRoll_ = 0;
     eng::Quat camberResult_;
+    // WheelAlign's last steer angle (degrees) and the sine and cosine of its
+    // half angle (radians); steerKept_ is false until the first pair is worked out.
+    bool steerKept_ = false;
+    float steerDeg_ = 0;
+    float steerSin_ = 0;
+    float steerCos_ = 1;
 };

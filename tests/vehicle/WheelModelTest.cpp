@@ -2,6 +2,8 @@
 // camber and track offset, and the visible wheel model.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "WheelRig.h"
@@ -255,6 +257,33 @@ TEST_F(WheelRig, WheelModelsSitOnTheGroundOneRadiusAboveTheContact) {
         EXPECT_NEAR(model.y, 0.3f, 0.02f);  // radius 0.3 above the road
         EXPECT_NEAR(model.x, axle.x, 0.02f);
         EXPECT_NEAR(model.z, axle.z, 0.02f);
+    }
+}
+
+// The model's rotation keeps the steer angle's sine and cosine while the
+// angle keeps its bits: whatever the steer does between calls (turned, held,
+// back to an earlier angle, -0 after +0), the model ends with the bits that
+// working fromEuler out afresh would store.
+TEST_F(WheelRig, WheelModelFollowsEverySteerChangeWithTheBitsOfAFreshRotation) {
+    Zavor_CarControllerV3& car = spawn();
+    car.transform().setRotation(eng::Quat::fromEuler(3, 40, -2));  // a wheel z that is not 0
+    Zavor_WheelCollider& w = wheel(car, 0);
+    eng::Transform& model = w.wheelModel->transform();
+    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    const float steers[] = {0.0f, 25.0f, 25.0f, -25.0f, 25.0f, -0.0f, 0.0f, 12.5f, 12.5f};
+    for (float steer : steers) {
+        SCOPED_TRACE(steer);
+        physics(car, 0).steerAngle = steer;
+        w.WheelAlign();
+        const eng::Quat aligned = model.localRotation();
+        // The wheel is at rest (0 rpm), so its spin angle stays 0.
+        const eng::Quat wheelWorld = w.transform().rotation();
+        model.setRotation(wheelWorld * eng::Quat::fromEuler(0.0f, steer, wheelWorld.z));
+        const eng::Quat fresh = model.localRotation();
+        EXPECT_EQ(bits(aligned.x), bits(fresh.x));
+        EXPECT_EQ(bits(aligned.y), bits(fresh.y));
+        EXPECT_EQ(bits(aligned.z), bits(fresh.z));
+        EXPECT_EQ(bits(aligned.w), bits(fresh.w));
     }
 }
 
