@@ -373,6 +373,12 @@ private:
     float oldRotation = 0;        // degrees, heading at the last helper step
     float angle = 0;              // radians, slip angle between heading and travel
     float angularVelo = 0;        // rad/s, yaw rate
+    // The steering marker's last write: the wheel angle (degrees) it was
+    // built from and the local rotation it left (steeringMarkKept_ false
+    // until the first write).
+    bool steeringMarkKept_ = false;
+    float steeringMarkAngle_ = 0;
+    eng::Quat steeringMarkRotation_;
 
     // drift scoring
     void bankDrift();             // pays and totals the drift in progress, restarts the combo from MULT

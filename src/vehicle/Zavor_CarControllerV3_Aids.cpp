@@ -6,7 +6,9 @@
 // Every figure here is 32-bit float, computed in the order the tuning notes
 // write it, so a tuned car behaves the same on every build.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +32,12 @@ constexpr float kHelperRad2Deg = 57.29578f;
 constexpr eng::Vec3 kSteeringMarkerPosition{0.3f, 2.0f, 0.0f};
 constexpr eng::Vec3 kVelocityMarkerPosition{-0.3f, 2.0f, 0.0f};
 constexpr eng::Vec3 kMarkerScale{0.1f, 0.1f, 3.0f};
+
+// Same bits, not the same value: +0 and -0 differ, a NaN matches itself.
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool sameBits(eng::Quat a, eng::Quat b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w);
+}
 
 // Above this handbrake the rear wheels are meant to lock, so ABS stands aside.
 constexpr float kHandbrakePulled = 0.1f;
@@ -268,7 +276,18 @@ void Zavor_CarControllerV3::SteerHelper() {
         eng::lerp(velocityDirection->transform().localRotation(), velocityTarget, eng::Time::fixedDeltaTime() * 20.0f)));
 
     const float wheelAngle = wheelOf(FrontLeftWheelCollider, *this, "FrontLeftWheelCollider").steerAngle;
-    steeringDirection->transform().setLocalRotation(eng::Quat::angleAxis(wheelAngle, eng::Vec3::up()));
+    // Held at one lock the marker would be given the bits it already holds:
+    // the write (a sine, a cosine and a normalization) is skipped then. The
+    // marker's own rotation is compared too, so a write from elsewhere (or a
+    // new marker) is overwritten as before.
+    eng::Transform& steeringMark = steeringDirection->transform();
+    if (!steeringMarkKept_ || !sameBits(wheelAngle, steeringMarkAngle_) ||
+        !sameBits(steeringMark.localRotation(), steeringMarkRotation_)) {
+        steeringMark.setLocalRotation(eng::Quat::angleAxis(wheelAngle, eng::Vec3::up()));
+        steeringMarkAngle_ = wheelAngle;
+        steeringMarkRotation_ = steeringMark.localRotation();
+        steeringMarkKept_ = true;
+    }
 
     const eng::Quat steering = steeringDirection->transform().localRotation();
     const eng::Quat velocity = velocityDirection->transform().localRotation();
@@ -285,7 +304,7 @@ void Zavor_CarControllerV3::SteerHelper() {
     // Turn the direction of travel by a fraction of the car's own turn since
     // the last step. A jump of 10° or more is a wrap through 0/360 (or a
     // reset), not a turn, and is skipped.
-    const float h = transform().eulerAngles().y;
+    const float h = transform().rotation().eulerY();  // eulerAngles().y without the other two angles
     if (std::fabs(oldRotation - h) < 10.0f) {
         const float turn = (h - oldRotation) * ((steerHelperLinearVelStrength * helperQ) * 0.5f);
         body.setVelocity(eng::Quat::angleAxis(turn, eng::Vec3::up()) * body.velocity());

@@ -2,7 +2,10 @@
 // and traction helpers, on the small test car with posed wheel contacts.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "AidsDamageRig.h"
 #include "engine/math/Quat.h"
@@ -224,6 +227,32 @@ TEST_F(AidsTest, SteeringHelperMakesItsMarkersOnItsFirstStepAndNothingElse) {
     // The second step works: yaw rate 1 rad/s forwards reads 57.29578 °/s.
     c.SteerHelper();
     EXPECT_FLOAT_EQ(c.velocityAngle, 57.29578f);
+}
+
+// The steering marker is rewritten only when the write would change its
+// bits: whatever the wheel angle does (turned, held, back, -0 after +0) and
+// whatever else wrote the marker, it holds what writing every step leaves.
+TEST_F(AidsTest, SteeringMarkerHoldsTheFrontWheelAngleAfterEveryStep) {
+    Car car = makeCar();
+    Zavor_CarControllerV3& c = *car.ctl;
+    car.groundAll();
+    car.body->setVelocity({0, 0, 10});
+    c.SteerHelper();  // markers
+    eng::Transform& mark = c.steeringDirection->transform();
+    const auto bits = [](eng::Quat q) {
+        return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(q.x), std::bit_cast<std::uint32_t>(q.y),
+                                            std::bit_cast<std::uint32_t>(q.z), std::bit_cast<std::uint32_t>(q.w)};
+    };
+    struct Step { float angle; bool disturb; };
+    const Step steps[] = {{0, false},  {20, false}, {20, false}, {20, true}, {-20, false},
+                          {20, false}, {-0.0f, false}, {0, false}, {0, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.angle);
+        if (s.disturb) mark.setLocalRotation(eng::Quat::angleAxis(45, eng::Vec3::up()));
+        c.FrontLeftWheelCollider->steerAngle = s.angle;
+        c.SteerHelper();
+        EXPECT_EQ(bits(mark.localRotation()), bits(eng::normalized(eng::Quat::angleAxis(s.angle, eng::Vec3::up()))));
+    }
 }
 
 TEST_F(AidsTest, SteeringHelperDoesNothingWithAWheelInTheAir) {
