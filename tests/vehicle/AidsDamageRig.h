@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "GroundHit.h"
 #include "data/PlayerValues.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -82,15 +83,8 @@ struct Car {
     // A contact under the wheel with these slips (what the last physics step
     // would have reported).
     void ground(Zavor_WheelCollider* w, float forwardSlip = 0, float sidewaysSlip = 0) const {
-        eng::WheelHit hit;
-        hit.point = w->transform().position() - eng::Vec3{0, 0.6f, 0};
-        hit.normal = eng::Vec3::up();
-        hit.forwardDir = eng::Vec3::forward();
-        hit.sidewaysDir = eng::Vec3::right();
-        hit.force = 3000;
-        hit.forwardSlip = forwardSlip;
-        hit.sidewaysSlip = sidewaysSlip;
-        physics(w).setGroundHitForTests(hit);
+        physics(w).setGroundHitForTests(
+            groundHitAt(w->transform().position() - eng::Vec3{0, 0.6f, 0}, forwardSlip, sidewaysSlip));
     }
     void groundAll() const {
         for (auto* w : wheels()) ground(w);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "GroundHit.h"
 #include "data/PlayerValues.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -155,16 +156,8 @@ protected:
 
     // Poses the contact of wheel i as if the last physics step had found it.
     static void touch(Zavor_CarControllerV3& car, int i, eng::Collider& on, float forwardSlip, float sidewaysSlip) {
-        eng::WheelHit hit;
-        hit.point = wheel(car, i).transform().position() - eng::Vec3{0, 0.3f, 0};
-        hit.normal = eng::Vec3::up();
-        hit.forwardDir = eng::Vec3::forward();
-        hit.sidewaysDir = eng::Vec3::right();
-        hit.force = 3000;
-        hit.forwardSlip = forwardSlip;
-        hit.sidewaysSlip = sidewaysSlip;
-        hit.collider = &on;
-        physics(car, i).setGroundHitForTests(hit);
+        physics(car, i).setGroundHitForTests(
+            groundHitAt(wheel(car, i).transform().position() - eng::Vec3{0, 0.3f, 0}, forwardSlip, sidewaysSlip, &on));
     }
 
     std::shared_ptr<eng::SurfaceMaterial> asphalt, grass;
