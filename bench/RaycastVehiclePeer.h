@@ -10,7 +10,7 @@
 
 // One car: a box body whose origin sits at the ground line, the box 0.5 m
 // above it as on our cars.
-struct PeerCarSpec {
+struct PeerCarBuild {
     float mass;               // kg
     btVector3 halfExtents;    // m, of the chassis box
     float spring;             // N/m per wheel
@@ -43,19 +43,19 @@ public:
     RaycastVehiclePeer(const RaycastVehiclePeer&) = delete;
     RaycastVehiclePeer& operator=(const RaycastVehiclePeer&) = delete;
 
-    btRaycastVehicle& addCar(const PeerCarSpec& spec, const btVector3& at) {
-        auto car = std::make_unique<Car>(spec.halfExtents);
+    btRaycastVehicle& addCar(const PeerCarBuild& build, const btVector3& at) {
+        auto car = std::make_unique<Car>(build.halfExtents);
         car->shape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)), &car->box);
         // Bullet's suspension numbers are per kg of chassis, shared by four wheels.
         btRaycastVehicle::btVehicleTuning tuning;
-        tuning.m_suspensionStiffness = spec.spring / (spec.mass / 4);
-        tuning.m_suspensionDamping = spec.damper / (spec.mass / 4);
-        tuning.m_suspensionCompression = spec.damper / (spec.mass / 4);
-        tuning.m_maxSuspensionTravelCm = spec.travel * 100;
+        tuning.m_suspensionStiffness = build.spring / (build.mass / 4);
+        tuning.m_suspensionDamping = build.damper / (build.mass / 4);
+        tuning.m_suspensionCompression = build.damper / (build.mass / 4);
+        tuning.m_maxSuspensionTravelCm = build.travel * 100;
         tuning.m_frictionSlip = 1.0f;
         btVector3 inertia;
-        car->box.calculateLocalInertia(spec.mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(spec.mass, nullptr, &car->shape, inertia);
+        car->box.calculateLocalInertia(build.mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(build.mass, nullptr, &car->shape, inertia);
         info.m_startWorldTransform.setOrigin(at);
         car->body = std::make_unique<btRigidBody>(info);
         car->body->setActivationState(DISABLE_DEACTIVATION);
@@ -65,7 +65,7 @@ public:
         v.setCoordinateSystem(0, 1, 2);
         world_.addAction(&v);
         for (int i = 0; i < 4; ++i)
-            v.addWheel(spec.wheelTops[i], btVector3(0, -1, 0), btVector3(-1, 0, 0), spec.travel, spec.radius, tuning,
+            v.addWheel(build.wheelTops[i], btVector3(0, -1, 0), btVector3(-1, 0, 0), build.travel, build.radius, tuning,
                        i < 2);
         cars_.push_back(std::move(car));
         return v;

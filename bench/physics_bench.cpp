@@ -117,9 +117,9 @@ struct PeerScene {
     long steps = 0;
 
     explicit PeerScene(int cars) : peer(groundVertices(), groundIndices()) {
-        PeerCarSpec spec{kMass, btVector3(0.9f, 0.4f, 2.1f), 35000.0f, 4500.0f, kTravel, kRadius, {}};
-        for (int i = 0; i < 4; ++i) spec.wheelTops[i] = btVector3(kWheelSpots[i][0], kWheelSpots[i][1], kWheelSpots[i][2]);
-        for (int c = 0; c < cars; ++c) peer.addCar(spec, spot(c, cars));
+        PeerCarBuild build{kMass, btVector3(0.9f, 0.4f, 2.1f), 35000.0f, 4500.0f, kTravel, kRadius, {}};
+        for (int i = 0; i < 4; ++i) build.wheelTops[i] = btVector3(kWheelSpots[i][0], kWheelSpots[i][1], kWheelSpots[i][2]);
+        for (int c = 0; c < cars; ++c) peer.addCar(build, spot(c, cars));
         for (int i = 0; i < 50; ++i) step();
     }
     static std::vector<float> groundVertices() { return GroundMesh().vertices; }

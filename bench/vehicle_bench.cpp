@@ -182,7 +182,7 @@ struct PeerScene {
 
     PeerScene() : peer(groundVertices(), groundIndices()) {
         const CarRow& row = CarTable::at(kCar);
-        PeerCarSpec spec{row.drive.massKg * 0.8f,
+        PeerCarBuild build{row.drive.massKg * 0.8f,
                          btVector3(row.body.width * 0.5f, 0.3f, row.body.length * 0.5f),
                          row.wheels.spring,
                          row.wheels.damper,
@@ -192,10 +192,10 @@ struct PeerScene {
         const float side[4] = {-1, 1, -1, 1}, front[4] = {1, 1, -1, -1};
         for (int i = 0; i < 4; ++i) {
             const float track = front[i] > 0 ? row.wheels.trackFront : row.wheels.trackRear;
-            spec.wheelTops[i] = btVector3(side[i] * track * 0.5f, row.wheels.radius + row.wheels.suspensionDistance,
+            build.wheelTops[i] = btVector3(side[i] * track * 0.5f, row.wheels.radius + row.wheels.suspensionDistance,
                                           front[i] * row.wheels.wheelbase * 0.5f);
         }
-        vehicle = &peer.addCar(spec, btVector3(0, 0.5f, 0));
+        vehicle = &peer.addCar(build, btVector3(0, 0.5f, 0));
         for (int i = 0; i < 250; ++i) step();
     }
     static std::vector<float> groundVertices() {
