@@ -351,13 +351,14 @@ void Engine::physicsStepFrom(std::size_t first, std::size_t end) {
     }
 }
 
+template <class Pred> void Engine::dropComponents(Pred gone) {
+    for (std::vector<Component*>* list : {&components_, &pendingStart_, &physicsStepComponents_, &frameComponents_,
+                                          &lateFrameComponents_, &routineOwners_})
+        std::erase_if(*list, gone);
+}
+
 void Engine::forgetComponent(Component* c) {
-    std::erase(components_, c);
-    std::erase(pendingStart_, c);
-    std::erase(physicsStepComponents_, c);
-    std::erase(frameComponents_, c);
-    std::erase(lateFrameComponents_, c);
-    std::erase(routineOwners_, c);
+    dropComponents([c](Component* x) { return x == c; });
 }
 
 void Engine::deliverMessages() {
@@ -519,13 +520,7 @@ void Engine::destroyPending() {
             g->lifeToken_->alive = false;
             for (const auto& c : g->components_) c->lifeToken_->alive = false;
         }
-        const auto dead = [](Component* c) { return !c->lifeToken_->alive; };
-        std::erase_if(components_, dead);
-        std::erase_if(pendingStart_, dead);
-        std::erase_if(physicsStepComponents_, dead);
-        std::erase_if(frameComponents_, dead);
-        std::erase_if(lateFrameComponents_, dead);
-        std::erase_if(routineOwners_, dead);
+        dropComponents([](Component* c) { return !c->lifeToken_->alive; });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return !g->lifeToken_->alive; });
     }
 }

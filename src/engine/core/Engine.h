@@ -228,6 +228,10 @@ private:
     void walkPhysicsStep();
     void physicsStepFrom(std::size_t first, std::size_t end);
     void forgetComponent(Component* c);
+    // Drops the components `gone` accepts from every list of components the
+    // engine keeps (all, pending start, each hook walk, routine owners):
+    // one place, so a new list cannot be missed by one of the removals.
+    template <class Pred> void dropComponents(Pred gone);
     void listRoutineOwner(Component& c);
     void stepRoutines();
     void destroyPending();
