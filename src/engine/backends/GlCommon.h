@@ -27,6 +27,19 @@ inline bool softwareRasteriser() {
     return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "swrast"));
 }
 
+// Binds `vbo` as the array buffer and fills it with `bytes` of `data`, for
+// geometry rebuilt every frame (particles, UI quads). The buffer grows to at
+// least twice its size when it is too small and never shrinks, so a steady
+// frame only copies into storage the driver already has.
+inline void uploadStreamBuffer(GLuint vbo, GLsizeiptr& capacity, const void* data, GLsizeiptr bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    if (bytes > capacity) {
+        capacity = bytes > capacity * 2 ? bytes : capacity * 2;
+        glBufferData(GL_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
+}
+
 struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float& at(int row, int col) { return m[col * 4 + row]; }

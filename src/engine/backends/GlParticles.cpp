@@ -50,13 +50,8 @@ void GlScene::drawParticles(const RenderFrame& frame, const EyeView& eye, const 
     particleData_.reserve(instances.size() * 8);
     for (const Instance& i : instances) particleData_.insert(particleData_.end(), i.data, i.data + 8);
 
-    const auto bytes = static_cast<GLsizeiptr>(particleData_.size() * sizeof(float));
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    if (bytes > particleCapacity_) {
-        particleCapacity_ = std::max(bytes, particleCapacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, particleCapacity_, nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, particleData_.data());
+    uploadStreamBuffer(particleVbo_, particleCapacity_, particleData_.data(),
+                       static_cast<GLsizeiptr>(particleData_.size() * sizeof(float)));
 
     glUseProgram(particleProgram_);
     glUniformMatrix4fv(pViewProj_, 1, GL_FALSE, eye.viewProj.m);

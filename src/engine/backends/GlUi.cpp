@@ -160,13 +160,7 @@ void GlUi::draw(Engine& engine, int widthPx, int heightPx) {
     lastQuads_ = static_cast<int>(vertices_.size() / 6);
     if (vertices_.empty()) return;
 
-    const auto bytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex));
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    if (bytes > capacity_) {
-        capacity_ = std::max(bytes, capacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, capacity_, nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices_.data());
+    uploadStreamBuffer(vbo_, capacity_, vertices_.data(), static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)));
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
