@@ -236,9 +236,10 @@ void BM_BareCarStep(benchmark::State& state) {
     for (auto _ : state) scene.step();
 }
 
-void BM_FullCarStep(benchmark::State& state) {
+// Times `Scene`'s step and reports it against the bare step.
+template <class Scene> void stepAgainstBare(benchmark::State& state) {
     const double bare = bareStepSeconds();  // before the scene: one engine at a time
-    FullCarScene scene;
+    Scene scene;
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) scene.step();
     const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
@@ -246,15 +247,8 @@ void BM_FullCarStep(benchmark::State& state) {
     state.counters["ratio_to_bare"] = per / bare;
 }
 
-void BM_BulletRaycastVehicleStep(benchmark::State& state) {
-    const double bare = bareStepSeconds();
-    PeerScene scene;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) scene.step();
-    const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
-                       static_cast<double>(state.iterations());
-    state.counters["ratio_to_bare"] = per / bare;
-}
+void BM_FullCarStep(benchmark::State& state) { stepAgainstBare<FullCarScene>(state); }
+void BM_BulletRaycastVehicleStep(benchmark::State& state) { stepAgainstBare<PeerScene>(state); }
 
 BENCHMARK(BM_BareCarStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullCarStep)->Unit(benchmark::kMicrosecond);
