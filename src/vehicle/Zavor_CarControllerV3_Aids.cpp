@@ -177,6 +177,8 @@ struct WheelTravel {
     // Where a bar pushes this corner, and along which axis: the wheel
     // object's world position and up, read once (each corner gets two pushes).
     eng::Vec3 position, up;
+    // position minus the body's world centre of mass (m): the lever of both pushes.
+    eng::Vec3 arm;
 };
 
 // `hit` and `grounded`: the wheel's contact this step.
@@ -206,14 +208,28 @@ void Zavor_CarControllerV3::AntiRollBars() {
         const eng::WheelHit hit = groundHit(wheel, &grounded);
         return travelOf(wheel, hit, grounded);
     };
-    const WheelTravel tFL = travel(fl), tFR = travel(fr), tRL = travel(rl), tRR = travel(rr);
+    WheelTravel tFL = travel(fl), tFR = travel(fr), tRL = travel(rl), tRR = travel(rr);
+
+    // Each push is addForceAtPosition(up x force, position) taken apart: the
+    // force itself plus the torque arm x force about the centre of mass. The
+    // bars do not move the body, so the centre (read from the transform) is
+    // the same for all eight pushes and is read once, and so is each corner's
+    // arm; the sums build up in the same order, with the same products. Read
+    // only when a corner is on the ground, as the pushes alone would.
+    if (tFL.grounded || tFR.grounded || tRL.grounded || tRR.grounded) {
+        const eng::Vec3 com = body.worldCenterOfMass();
+        for (WheelTravel* t : {&tFL, &tFR, &tRL, &tRR})
+            if (t->grounded) t->arm = t->position - com;
+    }
 
     // Each bar pushes the more compressed wheel's corner up and the other
     // down by the travel difference; an airborne wheel gets no force, it has
     // nothing to push against.
     auto push = [&](const WheelTravel& t, float force) {
         if (!t.grounded) return;
-        body.addForceAtPosition(t.up * force, t.position, eng::ForceMode::Force);
+        const eng::Vec3 f = t.up * force;
+        body.addForce(f, eng::ForceMode::Force);
+        body.addTorque(eng::cross(t.arm, f), eng::ForceMode::Force);
     };
 
     const float front = (tFL.travel - tFR.travel) * antiRollFrontHorizontal;
