@@ -248,7 +248,7 @@ void Zavor_WheelCollider::WheelAlign() {
     const float scaleY = wheel.localScale().y;
     const eng::Quat wheelWorld = wheel.rotation();  // nothing below moves the wheel itself
     const eng::Vec3 up = wheelWorld * eng::Vec3::up();
-    const eng::Vec3 origin = wheel.transformPoint(wc->center);
+    const eng::Vec3 origin = rayOrigin(*wc, wheel);
 
     eng::RaycastHit hit;
     eng::QueryOptions options;
@@ -294,6 +294,28 @@ void Zavor_WheelCollider::WheelAlign() {
     const float hz = wheelWorld.z * eng::kDeg2Rad * 0.5f;
     model.setRotation(wheelWorld * eng::Quat::fromEulerHalfSines(std::sin(hx), std::cos(hx), steerSin_, steerCos_,
                                                                  std::sin(hz), std::cos(hz)));
+}
+
+eng::Vec3 Zavor_WheelCollider::rayOrigin(const eng::WheelPhysics& wc, const eng::Transform& wheel) {
+    // The point reads the local pose of the wheel and of every object above
+    // it, and every write of one of those drops the wheel's cached world
+    // position. With that position fresh when the stamp is taken, an unmoved
+    // stamp means none of them was written since: the point is the one worked
+    // out then, bit for bit. The front wheels are placed again in the physics
+    // step from the pose the last frame left (see ApplySteering), and the
+    // anti-roll bars read the same position in that step, so keeping it fresh
+    // costs nothing extra.
+    if (originKept_ && &wheel == originWheel_ && wheel.poseStamp() == originStamp_ &&
+        sameBits(wc.center.x, originCenter_.x) && sameBits(wc.center.y, originCenter_.y) &&
+        sameBits(wc.center.z, originCenter_.z))
+        return origin_;
+    origin_ = wheel.transformPoint(wc.center);
+    (void)wheel.position();
+    originStamp_ = wheel.poseStamp();
+    originWheel_ = &wheel;
+    originCenter_ = wc.center;
+    originKept_ = true;
+    return origin_;
 }
 
 void Zavor_WheelCollider::WheelCamber() {

@@ -3,6 +3,7 @@
 // friction curves, ground-material frictions, the drift friction model,
 // camber, track offset, wheel model placement and spin, skid marks,
 // ground particles and the skid sound.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -128,4 +129,14 @@ private:
     float steerDeg_ = 0;
     float steerSin_ = 0;
     float steerCos_ = 1;
+    // WheelAlign's ray origin (world, m): the physics wheel's centre through
+    // the wheel's transform, kept with the transform's pose stamp and the
+    // centre (local, m) it was worked out from; originKept_ is false until
+    // the first one.
+    eng::Vec3 rayOrigin(const eng::WheelPhysics& wc, const eng::Transform& wheel);
+    bool originKept_ = false;
+    const eng::Transform* originWheel_ = nullptr;
+    std::uint64_t originStamp_ = 0;
+    eng::Vec3 originCenter_;
+    eng::Vec3 origin_;
 };

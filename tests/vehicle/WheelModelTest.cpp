@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "WheelRig.h"
 
@@ -284,6 +285,56 @@ TEST_F(WheelRig, WheelModelFollowsEverySteerChangeWithTheBitsOfAFreshRotation) {
         EXPECT_EQ(bits(aligned.y), bits(fresh.y));
         EXPECT_EQ(bits(aligned.z), bits(fresh.z));
         EXPECT_EQ(bits(aligned.w), bits(fresh.w));
+    }
+}
+
+// The model is placed along a ray from the physics wheel's centre, taken
+// through the wheel's transform; the point is kept while nothing under it
+// moved. Whatever moves between two placements (the car, the holder above the
+// wheel, the wheel itself, its centre, its parent link), the hanging model
+// must ease towards the point worked out afresh, bit for bit.
+TEST_F(WheelRig, WheelModelFollowsEveryMoveOfTheWheelOrWhatCarriesIt) {
+    Zavor_CarControllerV3& car = spawn();  // no ground: every wheel hangs
+    Zavor_WheelCollider& w = wheel(car, 0);
+    eng::Transform& t = w.transform();
+    eng::Transform& holder = *t.parent();
+    eng::Transform& model = w.wheelModel->transform();
+    eng::WheelPhysics& p = physics(car, 0);
+    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    const struct {
+        const char* what;
+        std::function<void()> move;
+    } moves[] = {
+        {"nothing", [] {}},
+        {"nothing again", [] {}},
+        // Off the origin from here on, so the wheel's own turn and scale move it too.
+        {"centre moved", [&] { p.center = {0, 0.2f, 0}; }},
+        {"car moved", [&] { car.transform().setPosition({1, 2, 3}); }},
+        {"car turned", [&] { car.transform().setRotation(eng::Quat::fromEuler(0, 30, 5)); }},
+        {"car scaled", [&] { car.transform().setLocalScale({1, 1.5f, 1}); }},
+        {"holder moved", [&] { holder.setLocalPosition({0, 0.1f, 0}); }},
+        {"holder turned", [&] { holder.setLocalRotation(eng::Quat::fromEuler(2, 0, 0)); }},
+        {"wheel moved", [&] { t.setLocalPosition(t.localPosition() + eng::Vec3{0.05f, 0, 0}); }},
+        {"wheel turned", [&] { t.setLocalRotation(eng::Quat::fromEuler(0, 0, 3)); }},
+        {"wheel scaled", [&] { t.setLocalScale({1, 0.9f, 1}); }},
+        {"wheel hung from the car", [&] { t.setParent(&car.transform(), false); }},
+        {"nothing after all that", [] {}},
+    };
+    w.WheelAlign();
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.what);
+        m.move();
+        // WheelAlign's air rule, worked out from scratch.
+        const float scaleY = t.localScale().y;
+        const eng::Vec3 up = t.rotation() * eng::Vec3::up();
+        const eng::Vec3 hanging = t.transformPoint(p.center) - up * (p.suspensionDistance * scaleY);
+        const eng::Vec3 target = eng::lerp(model.position(), hanging, eng::Time::deltaTime() * 10.0f);
+        const eng::Vec3 want = model.parent()->inverseTransformPoint(target);
+        w.WheelAlign();
+        const eng::Vec3 got = model.localPosition();
+        EXPECT_EQ(bits(got.x), bits(want.x));
+        EXPECT_EQ(bits(got.y), bits(want.y));
+        EXPECT_EQ(bits(got.z), bits(want.z));
     }
 }
 
