@@ -319,6 +319,62 @@ TEST_F(AidsTest, TractionHelperLoosensTheFrontsOnlyWhenCounterSteering) {
     EXPECT_FLOAT_EQ(car.fl->tractionHelpedSidewaysStiffness, 0.0f);
 }
 
+// Each bar pushes the more compressed corner of its pair up and the other
+// down, about the body's centre of mass: a pair on the ground turns the body
+// (roll for an axle bar, pitch for a side bar) without moving it, a corner
+// whose partner is in the air is pushed alone, and a car in the air is left
+// as it is. The front left wheel is compressed (contact 0.4 m below its
+// object, 0.59 of its travel), the others hang at full travel or lower.
+TEST_F(AidsTest, AntiRollBarsTurnTheBodyTowardsLevelAndPushOnlyGroundedCorners) {
+    struct Case {
+        const char* what;
+        float axle, side;    // N per unit of travel difference: both axle bars, both side bars
+        bool grounded[4];    // FL, FR, RL, RR
+        int vy, wx, wz;      // sign of the body's rise (m/s) and turn rates (rad/s) after one step; 0: none
+    };
+    const Case cases[] = {
+        {"axle bars, all down: roll only", 1000, 0, {true, true, true, true}, 0, 0, -1},
+        {"side bars, all down: pitch only", 0, 1000, {true, true, true, true}, 0, -1, 0},
+        {"axle bars, front right in the air: front left pushed alone", 1000, 0, {true, false, true, true}, 1, -1, -1},
+        {"every bar, all in the air: nothing", 1000, 1000, {false, false, false, false}, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Car car = makeCar();
+        Zavor_CarControllerV3& c = *car.ctl;
+        c.setEnabled(false);  // the step below runs the pushes of this call only
+        // Off the world origin: a lever taken from there instead of from the
+        // centre of mass would turn the body the other way.
+        car.root->transform().setPosition({5, 0.6f, -3});
+        c.antiRollFrontHorizontal = k.axle;
+        c.antiRollRearHorizontal = k.axle;
+        c.antiRollVertical = k.side;
+        Zavor_WheelCollider* wheels[] = {car.fl, car.fr, car.rl, car.rr};
+        for (int i = 0; i < 4; ++i) {
+            if (!k.grounded[i]) {
+                car.lift(wheels[i]);
+                continue;
+            }
+            const float below = i == 0 ? 0.4f : 0.6f;
+            car.physics(wheels[i]).setGroundHitForTests(
+                groundHitAt(wheels[i]->transform().position() - eng::Vec3{0, below, 0}, 0, 0));
+        }
+        c.AntiRollBars();
+        engine().runFrame(engine().time().fixedDeltaTime);
+        const eng::Vec3 v = car.body->velocity();
+        const eng::Vec3 w = car.body->angularVelocity();
+        auto sign = [](float x) { return x > 1e-6f ? 1 : x < -1e-6f ? -1 : 0; };
+        EXPECT_EQ(sign(v.x), 0);
+        EXPECT_EQ(sign(v.y), k.vy);
+        EXPECT_EQ(sign(v.z), 0);
+        EXPECT_EQ(sign(w.x), k.wx);
+        EXPECT_EQ(sign(w.y), 0);
+        EXPECT_EQ(sign(w.z), k.wz);
+        engine().destroy(*car.root);
+        engine().runFrame(0);
+    }
+}
+
 // The aids of one physics step share each wheel's contact, read once; the
 // next step, and any call outside a step, must see the contact as it is then.
 TEST_F(AidsTest, EveryStepAndEveryCallOutsideOneSeesTheWheelsLatestContact) {
