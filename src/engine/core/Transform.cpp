@@ -15,41 +15,40 @@ Vec3 safeDivide(Vec3 a, Vec3 b) {
 }
 }  // namespace
 
-// `bits` is a set of k*Fresh bits; clearing positions clears kPositionHeld
-// with them, since the walk leaves no fresh position in the subtree. Every
-// node that loses a bit moves its stamp; one that has none to lose holds no
-// value read since its last drop, so its stamp needs no move (poseStamp).
+// `bits` is a set of k*Fresh bits. Every node that loses a bit moves its
+// stamp; one that has none to lose holds no value read since its last drop,
+// so its stamp needs no move (poseStamp).
 void Transform::markStale(unsigned char bits) {
-    const unsigned char clear = (bits & kPositionFresh) ? (bits | kPositionHeld) : bits;
-    if (!(fresh_ & clear)) return;  // nothing of these fresh here, nor below (invariants in the header)
-    fresh_ = static_cast<unsigned char>(fresh_ & ~clear);
+    if (!(fresh_ & bits)) return;  // nothing of these fresh here, nor below (invariant in the header)
+    fresh_ = static_cast<unsigned char>(fresh_ & ~bits);
     ++poseStamp_;
     for (Transform* c : children_) c->markStale(bits);
 }
 
 void Transform::writeLocalPosition(Vec3 p) {
     localPosition_ = p;
-    markStale(kPositionFresh);
+    markStale(kPointMaps);
 }
 
+// Its own position does not read its rotation or scale, but the children's
+// do; marking it too keeps the invariant simple.
 void Transform::writeLocalRotation(Quat q) {
     localRotation_ = q;
-    fresh_ = static_cast<unsigned char>(fresh_ & ~kInverseFresh);
-    // Its own position does not read its rotation, but the children's do;
-    // marking it too keeps the invariants simple.
-    markStale(kRotationFresh | kPositionFresh);
+    dropLocal();
+    markStale(kRotationFresh | kAxesFresh | kPointMaps);
 }
 
 void Transform::writeLocalPose(Vec3 p, Quat q) {
     localPosition_ = p;
     localRotation_ = q;
-    fresh_ = static_cast<unsigned char>(fresh_ & ~kInverseFresh);
-    markStale(kRotationFresh | kPositionFresh);
+    dropLocal();
+    markStale(kRotationFresh | kAxesFresh | kPointMaps);
 }
 
 void Transform::writeLocalScale(Vec3 s) {
     localScale_ = s;
-    markStale(kScaleFresh | kPositionFresh);
+    dropLocal();
+    markStale(kScaleFresh | kAxesFresh | kPointMaps);
 }
 
 void Transform::detachFromParent() {
@@ -131,14 +130,74 @@ void Transform::setSiblingIndex(int index) {
     s.insert(s.begin() + index, this);
 }
 
-// The world position is the parent's point transform of the local position,
-// which walks the chain level by level; the parent's cached world pose is not
-// used because rotating and offsetting by it rounds differently.
+namespace {
+// The columns of the rotation matrix of q: the images of the local x, y and z
+// axes, q * right(), q * up(), q * forward() written out. Like q * v, this is
+// the unit-quaternion form; local rotations are stored normalized.
+void rotationAxes(Quat q, Vec3 (&axes)[3]) {
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    axes[0] = {1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy)};
+    axes[1] = {2 * (xy - wz), 1 - 2 * (xx + zz), 2 * (yz + wx)};
+    axes[2] = {2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy)};
+}
+}  // namespace
+
+// The local map is x -> p + R (S x).
+void Transform::computeLocalAxes() const {
+    Vec3 r[3];
+    rotationAxes(localRotation_, r);
+    localAxes_ = {r[0] * localScale_.x, r[1] * localScale_.y, r[2] * localScale_.z};
+    fresh_ |= kLocalFresh;
+}
+
+// Its level inverse x -> S^-1 R^T (x - p) takes 1/0 as 0, as safeDivide
+// does: a flattened axis reads 0 rather than infinity or NaN. Row i of
+// S^-1 R^T is R's column i over s_i, so column j gathers component j of each.
+void Transform::computeLocalInverse() const {
+    Vec3 r[3];
+    rotationAxes(localRotation_, r);
+    const Vec3 a = localScale_.x != 0 ? r[0] / localScale_.x : Vec3{};
+    const Vec3 b = localScale_.y != 0 ? r[1] / localScale_.y : Vec3{};
+    const Vec3 c = localScale_.z != 0 ? r[2] / localScale_.z : Vec3{};
+    localInverse_ = {{a.x, b.x, c.x}, {a.y, b.y, c.y}, {a.z, b.z, c.z}};
+    fresh_ |= kLocalInverseFresh;
+}
+
+// The origin of world = parent.world * local is parent.point(p), the very
+// expression the parent's transformPoint(p) evaluates, so the two agree to
+// the bit.
 Vec3 Transform::computePosition() const {
     worldPosition_ = parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
-    fresh_ |= kPositionFresh | kPositionHeld;
-    for (const Transform* a = parent_; a && !(a->fresh_ & kPositionHeld); a = a->parent_) a->fresh_ |= kPositionHeld;
+    fresh_ |= kPositionFresh;
     return worldPosition_;
+}
+
+void Transform::computeAxes() const {
+    const Axes& l = localAxes();
+    if (parent_) {
+        const Axes& p = parent_->worldAxes();
+        worldAxes_ = {p * l.x, p * l.y, p * l.z};
+    } else {
+        worldAxes_ = l;
+    }
+    fresh_ |= kAxesFresh;
+}
+
+// inverse = level inverse * parent.inverse, composed on its own rather than
+// inverted from the world matrix: with a zero scale somewhere above, the
+// world matrix has no inverse, and this gives what undoing one level at a
+// time does (the flattened axis reads 0 there and below).
+void Transform::computeInverse() const {
+    const Axes& l = localInverse();
+    if (parent_) {
+        const Inverse& p = parent_->inverseWorld();
+        inverse_ = {{l * p.axes.x, l * p.axes.y, l * p.axes.z}, l * (p.origin - localPosition_)};
+    } else {
+        inverse_ = {l, l * -localPosition_};
+    }
+    fresh_ |= kInverseFresh;
 }
 
 void Transform::setPosition(Vec3 world) {
@@ -169,16 +228,6 @@ Vec3 Transform::computeScale() const {
     return worldScale_;
 }
 
-Vec3 Transform::transformPoint(Vec3 local) const {
-    const Vec3 inParent = localPosition_ + localRotation_ * scale(localScale_, local);
-    return parent_ ? parent_->transformPoint(inParent) : inParent;
-}
-
-Vec3 Transform::inverseTransformPoint(Vec3 world) const {
-    const Vec3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
-    return safeDivide(localInverse() * (inParent - localPosition_), localScale_);
-}
-
 Vec3 Transform::positionIn(const Transform& ancestor) const {
     if (!isChildOf(ancestor)) return ancestor.inverseTransformPoint(position());
     if (this == &ancestor) return {};
@@ -186,16 +235,6 @@ Vec3 Transform::positionIn(const Transform& ancestor) const {
     for (const Transform* at = parent_; at && at != &ancestor; at = at->parent_)
         p = at->localPosition_ + at->localRotation_ * scale(at->localScale_, p);
     return p;
-}
-
-Vec3 Transform::transformVector(Vec3 local) const {
-    const Vec3 inParent = localRotation_ * scale(localScale_, local);
-    return parent_ ? parent_->transformVector(inParent) : inParent;
-}
-
-Vec3 Transform::inverseTransformVector(Vec3 world) const {
-    const Vec3 inParent = parent_ ? parent_->inverseTransformVector(world) : world;
-    return safeDivide(localInverse() * inParent, localScale_);
 }
 
 void Transform::translate(Vec3 delta, bool inWorld) {

@@ -2,12 +2,19 @@
 // Transform: position, rotation and scale of a scene object relative to its
 // parent, and the ordered list of its children.
 //
-// World position, rotation and lossy scale are computed from the parent chain
-// on first use and cached until a local value or the parent of the node or of
-// an ancestor changes; the cached value is the same expression the uncached
-// walk evaluates, so it is bit-identical to it. Rotation composes as
-// world = parent.world * local; scale is per-axis and applied before rotation
-// (non-uniform scale under a rotated parent is approximated, as "lossy" scale).
+// World values are computed from the parent chain on first use and cached
+// until a local value or the parent of the node or of an ancestor changes.
+// Rotation composes as world = parent.world * local; scale is per-axis and
+// applied before rotation. rotation() and lossyScale() are the quaternion and
+// per-axis products along the chain, bit for bit a walk of it; lossyScale is
+// lossy because non-uniform scale under a turned parent is a shear, not a
+// per-axis scale. Points and vectors go through a cached 3x4 world matrix
+// instead (parent's matrix times the local one, exact for any scale), so a
+// read is one matrix-vector product however deep the node, and the chain is
+// composed once per change rather than once per call. position() is that
+// matrix's origin. Its results differ from a level-by-level walk of a point
+// by a few units in the last place; they do not depend on what was read or
+// cached before.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -53,6 +60,7 @@ public:
     void setLocalScale(Vec3 s) { writeLocalScale(s); }
 
     // --- world pose ------------------------------------------------------------
+    // The world matrix's origin: the parent's transformPoint(localPosition()), bit for bit.
     Vec3 position() const { return (fresh_ & kPositionFresh) ? worldPosition_ : computePosition(); }
     void setPosition(Vec3 world);
     Quat rotation() const { return (fresh_ & kRotationFresh) ? worldRotation_ : computeRotation(); }
@@ -76,8 +84,15 @@ public:
     Vec3 up() const { return rotation() * Vec3::up(); }
 
     // --- conversions -------------------------------------------------------------
-    Vec3 transformPoint(Vec3 local) const;
-    Vec3 inverseTransformPoint(Vec3 world) const;
+    // World from local and back. The inverse undoes one level at a time, and a
+    // zero scale component maps that local axis to 0 (the level's inverse
+    // scale is taken as 0 there), so a flattened object still reports finite
+    // local coordinates.
+    Vec3 transformPoint(Vec3 local) const { return position() + worldAxes() * local; }
+    Vec3 inverseTransformPoint(Vec3 world) const {
+        const Inverse& inv = inverseWorld();
+        return inv.origin + inv.axes * world;
+    }
     // This transform's origin in `ancestor`'s local frame, composed from the
     // local values between them, so it holds still while the ancestor moves
     // (a world round trip through inverseTransformPoint wobbles in the last
@@ -85,8 +100,8 @@ public:
     Vec3 positionIn(const Transform& ancestor) const;
     Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
     Vec3 inverseTransformDirection(Vec3 world) const { return inverse(rotation()) * world; }
-    Vec3 transformVector(Vec3 local) const;          // with scale
-    Vec3 inverseTransformVector(Vec3 world) const;   // with scale
+    Vec3 transformVector(Vec3 local) const { return worldAxes() * local; }                 // with scale
+    Vec3 inverseTransformVector(Vec3 world) const { return inverseWorld().axes * world; }  // with scale
 
     // --- movement ----------------------------------------------------------------
     void translate(Vec3 delta, bool inWorld = false);
@@ -99,45 +114,79 @@ private:
     friend class Engine;
     void detachFromParent();
 
-    // Cache state bits. kPositionFresh, kRotationFresh, kScaleFresh: that world
-    // value is current. What each one reads:
-    //   position: the parent links and the local position, rotation and scale
-    //             of every ancestor, plus its own local position;
-    //   rotation: the parent links and the local rotation of itself and every ancestor;
-    //   scale:    the parent links and the local scale of itself and every ancestor.
-    // Invariants, which let markStale stop at the first node with nothing to clear:
-    //   - rotation and scale: a stale node has only stale descendants. The
-    //     compute functions keep it because they ask the parent for its (then
-    //     cached) value first.
-    //   - position: computing it does not go through the parent's world position
-    //     (see computePosition), so a fresh node may have a stale parent. Instead
-    //     kPositionHeld marks every node whose subtree (itself included) may hold
-    //     a fresh position: a node without it has only stale positions below, and
-    //     a held node's parent is held too (computePosition sets the bit up the
-    //     ancestors; markStale clears it only together with the whole subtree's).
-    // A new Transform starts stale, unheld and childless, so parenting it
-    // directly (as Engine does on creation) keeps all of them. Sibling order
-    // does not enter any pose.
+    // A linear map held as its columns, the images of the x, y and z axes.
+    struct Axes {
+        Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+        Vec3 operator*(Vec3 v) const { return x * v.x + y * v.y + z * v.z; }
+    };
+    // world -> local as the affine map x -> axes * x + origin.
+    struct Inverse {
+        Axes axes;
+        Vec3 origin;
+    };
+
+    // Cache state bits, each saying that one cached value is current. The
+    // world matrix is kept in two parts: a position read (most reads are a
+    // leaf's position) then costs one point map of the parent's matrix, and
+    // the node's own axes are built only when a point or vector of it is
+    // mapped. What each value reads:
+    //   kPositionFresh (worldPosition_): the parent links, the local position,
+    //                   rotation and scale of every ancestor, and its own local position;
+    //   kAxesFresh (worldAxes_): the parent links and the local rotation and
+    //                   scale of itself and every ancestor;
+    //   kInverseFresh (inverse_): the parent links and the local position,
+    //                   rotation and scale of itself and every ancestor;
+    //   kRotationFresh: the parent links and the local rotation of itself and every ancestor;
+    //   kScaleFresh:    the parent links and the local scale of itself and every ancestor;
+    //   kLocalFresh (localAxes_), kLocalInverseFresh (localInverse_): its own
+    //                   local rotation and scale only, so they are dropped on
+    //                   this node alone, not through markStale. Two bits, as
+    //                   the car body turns every step and most steps map only
+    //                   forward through it.
+    // Invariant, which lets markStale stop at the first node with nothing to
+    // clear: a node with one of the first five bits stale has only
+    // descendants with it stale. The compute functions keep it because they
+    // ask the parent for its (then cached) values first. A new Transform
+    // starts all stale and childless, so parenting it directly (as Engine
+    // does on creation) keeps it. Sibling order does not enter any value.
     enum : unsigned char {
         kPositionFresh = 1,
         kRotationFresh = 2,
         kScaleFresh = 4,
-        kPositionHeld = 8,
-        kInverseFresh = 16,  // localInverse_ is current (this node only, no subtree)
+        kAxesFresh = 8,
+        kInverseFresh = 16,
+        kLocalFresh = 32,
+        kLocalInverseFresh = 64,
     };
-    static constexpr unsigned char kAllFresh = kPositionFresh | kRotationFresh | kScaleFresh;
+    // What a write of the local position drops (a rotation or scale write
+    // drops these, the axes and its own bit).
+    static constexpr unsigned char kPointMaps = kPositionFresh | kInverseFresh;
+    static constexpr unsigned char kAllFresh = kPointMaps | kAxesFresh | kRotationFresh | kScaleFresh;
     void markStale(unsigned char bits);
-    Vec3 computePosition() const;
-    Quat computeRotation() const;
-    Vec3 computeScale() const;
-    // inverse(localRotation_), which reads nothing but this node's rotation.
-    Quat localInverse() const {
-        if (!(fresh_ & kInverseFresh)) {
-            localInverse_ = inverse(localRotation_);
-            fresh_ |= kInverseFresh;
-        }
+    void dropLocal() { fresh_ = static_cast<unsigned char>(fresh_ & ~(kLocalFresh | kLocalInverseFresh)); }
+    const Axes& worldAxes() const {
+        if (!(fresh_ & kAxesFresh)) computeAxes();
+        return worldAxes_;
+    }
+    const Inverse& inverseWorld() const {
+        if (!(fresh_ & kInverseFresh)) computeInverse();
+        return inverse_;
+    }
+    const Axes& localAxes() const {
+        if (!(fresh_ & kLocalFresh)) computeLocalAxes();
+        return localAxes_;
+    }
+    const Axes& localInverse() const {
+        if (!(fresh_ & kLocalInverseFresh)) computeLocalInverse();
         return localInverse_;
     }
+    void computeLocalAxes() const;
+    void computeLocalInverse() const;
+    Vec3 computePosition() const;
+    void computeAxes() const;
+    void computeInverse() const;
+    Quat computeRotation() const;
+    Vec3 computeScale() const;
     // Every write of the local pose goes through these, so none can miss its invalidation.
     void writeLocalPosition(Vec3 p);
     void writeLocalRotation(Quat q);
@@ -151,8 +200,12 @@ private:
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
     mutable Vec3 worldPosition_{};
+    mutable Axes worldAxes_{};
+    mutable Inverse inverse_{};
+    // R S and its level inverse S^-1 R^T (1/0 read as 0), as columns.
+    mutable Axes localAxes_{};
+    mutable Axes localInverse_{};
     mutable Quat worldRotation_{};
-    mutable Quat localInverse_{};
     mutable Vec3 worldScale_{1, 1, 1};
     std::uint64_t poseStamp_ = 0;
     mutable unsigned char fresh_ = 0;

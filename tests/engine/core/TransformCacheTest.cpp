@@ -1,9 +1,14 @@
 // Cached world poses: after any change to a local value, a parent link or a
-// destroyed ancestor, every world value must equal, bit for bit, the walk of
-// the parent chain from the local values (worked out here by hand).
+// destroyed ancestor, every world value must be what a cold read from the
+// local values gives. Rotation, lossy scale and directions equal, bit for
+// bit, the walk of the parent chain (worked out here by hand); points and
+// vectors go through the world matrix, so they agree with the walk to
+// rounding and, bit for bit, with the same transform read again after every
+// cache on its chain has been dropped.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +30,10 @@ Vec3 walkPoint(const Transform& t, Vec3 local) {
     const Vec3 inParent = t.localPosition() + t.localRotation() * scale(t.localScale(), local);
     return t.parent() ? walkPoint(*t.parent(), inParent) : inParent;
 }
+Vec3 walkVector(const Transform& t, Vec3 local) {
+    const Vec3 inParent = t.localRotation() * scale(t.localScale(), local);
+    return t.parent() ? walkVector(*t.parent(), inParent) : inParent;
+}
 Vec3 walkPosition(const Transform& t) {
     return t.parent() ? walkPoint(*t.parent(), t.localPosition()) : t.localPosition();
 }
@@ -35,14 +44,17 @@ Vec3 walkScale(const Transform& t) {
     return t.parent() ? scale(walkScale(*t.parent()), t.localScale()) : t.localScale();
 }
 float safeDiv(float x, float y) { return y != 0 ? x / y : 0.0f; }
+Vec3 unscale(Vec3 v, Vec3 s) { return {safeDiv(v.x, s.x), safeDiv(v.y, s.y), safeDiv(v.z, s.z)}; }
 Vec3 walkInversePoint(const Transform& t, Vec3 world) {
     const Vec3 inParent = t.parent() ? walkInversePoint(*t.parent(), world) : world;
-    const Vec3 v = inverse(t.localRotation()) * (inParent - t.localPosition());
-    const Vec3 s = t.localScale();
-    return {safeDiv(v.x, s.x), safeDiv(v.y, s.y), safeDiv(v.z, s.z)};
+    return unscale(inverse(t.localRotation()) * (inParent - t.localPosition()), t.localScale());
+}
+Vec3 walkInverseVector(const Transform& t, Vec3 world) {
+    const Vec3 inParent = t.parent() ? walkInverseVector(*t.parent(), world) : world;
+    return unscale(inverse(t.localRotation()) * inParent, t.localScale());
 }
 
-// --- bitwise comparison (Quat's == is tolerant, and -0 == 0) ---------------------
+// --- comparisons (Quat's == is tolerant, and -0 == 0) ----------------------------
 
 std::string hex(float f) {
     char buf[32];
@@ -54,21 +66,75 @@ void compareBits(std::string& out, const char* what, const float* got, const flo
         if (std::bit_cast<std::uint32_t>(got[i]) != std::bit_cast<std::uint32_t>(want[i]))
             out += std::string(" ") + what + "[" + std::to_string(i) + "] " + hex(got[i]) + " != " + hex(want[i]);
 }
-::testing::AssertionResult matchesWalk(const Transform& t) {
-    const Vec3 probe{0.37f, -1.25f, 2.5f};
-    const Vec3 pos = t.position(), posWant = walkPosition(t);
+// The matrix and the walk round differently: a few units in the last place
+// per level, relative to the size of the value. A stale value is off by the
+// size of a change, far more.
+void compareNear(std::string& out, const char* what, Vec3 got, Vec3 want, float rel = 1e-5f) {
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(got[i] - want[i]) <= rel * (1.0f + std::fabs(want[i]))))
+            out += std::string(" ") + what + "[" + std::to_string(i) + "] " + std::to_string(got[i]) +
+                   " vs walk " + std::to_string(want[i]);
+}
+
+const Vec3 kProbe{0.37f, -1.25f, 2.5f};
+
+// Every value read through a point or vector map.
+struct MatrixReads {
+    Vec3 pos, point, inversePoint, vector, inverseVector;
+    static MatrixReads of(const Transform& t) {
+        return {t.position(), t.transformPoint(kProbe), t.inverseTransformPoint(kProbe), t.transformVector(kProbe),
+                t.inverseTransformVector(kProbe)};
+    }
+};
+
+::testing::AssertionResult matchesWalk(const Transform& t, float rel = 1e-5f) {
     const Quat rot = t.rotation(), rotWant = walkRotation(t);
     const Vec3 sc = t.lossyScale(), scWant = walkScale(t);
-    const Vec3 inv = t.inverseTransformPoint(probe), invWant = walkInversePoint(t, probe);
-    const Vec3 dir = t.transformDirection(probe), dirWant = rotWant * probe;
+    const Vec3 dir = t.transformDirection(kProbe), dirWant = rotWant * kProbe;
     std::string diff;
-    compareBits(diff, "position", &pos.x, &posWant.x, 3);
     compareBits(diff, "rotation", &rot.x, &rotWant.x, 4);
     compareBits(diff, "lossyScale", &sc.x, &scWant.x, 3);
-    compareBits(diff, "inverseTransformPoint", &inv.x, &invWant.x, 3);
     compareBits(diff, "transformDirection", &dir.x, &dirWant.x, 3);
+    const MatrixReads m = MatrixReads::of(t);
+    compareNear(diff, "position", m.pos, walkPosition(t), rel);
+    compareNear(diff, "transformPoint", m.point, walkPoint(t, kProbe), rel);
+    compareNear(diff, "inverseTransformPoint", m.inversePoint, walkInversePoint(t, kProbe), rel);
+    compareNear(diff, "transformVector", m.vector, walkVector(t, kProbe), rel);
+    compareNear(diff, "inverseTransformVector", m.inverseVector, walkInverseVector(t, kProbe), rel);
+    // The position is the parent's point map of the local position, to the bit.
+    if (t.parent()) {
+        const Vec3 viaParent = t.parent()->transformPoint(t.localPosition());
+        compareBits(diff, "position vs parent's transformPoint", &m.pos.x, &viaParent.x, 3);
+    }
+    const Vec3 origin = t.transformPoint({});
+    if (!(origin.x == m.pos.x && origin.y == m.pos.y && origin.z == m.pos.z)) diff += " transformPoint(0) != position";
     if (diff.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << t.gameObject().name() << ":" << diff;
+}
+
+// What t's maps read cold: rewriting each local scale on its chain with its
+// own value drops every cache there without changing a value.
+MatrixReads coldReads(Transform& t) {
+    for (Transform* a = &t; a; a = a->parent()) a->setLocalScale(a->localScale());
+    return MatrixReads::of(t);
+}
+
+::testing::AssertionResult sameBits(const Transform& t, const MatrixReads& cached, const MatrixReads& cold) {
+    std::string diff;
+    compareBits(diff, "position", &cached.pos.x, &cold.pos.x, 3);
+    compareBits(diff, "transformPoint", &cached.point.x, &cold.point.x, 3);
+    compareBits(diff, "inverseTransformPoint", &cached.inversePoint.x, &cold.inversePoint.x, 3);
+    compareBits(diff, "transformVector", &cached.vector.x, &cold.vector.x, 3);
+    compareBits(diff, "inverseTransformVector", &cached.inverseVector.x, &cold.inverseVector.x, 3);
+    if (diff.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << t.gameObject().name() << " cached vs cold:" << diff;
+}
+
+// The cached maps hold exactly what a cold read gives, whatever was read or
+// changed before.
+::testing::AssertionResult matchesCold(Transform& t) {
+    const MatrixReads cached = MatrixReads::of(t);
+    return sameBits(t, cached, coldReads(t));
 }
 
 // Grandparent g, parent p, children c and s of p, and a second root x, each
@@ -98,8 +164,16 @@ struct Chain {
         t.setLocalEulerAngles(euler);
         t.setLocalScale(s);
     }
+    // Cold reads drop caches, so every node is compared with the cache as
+    // the change left it before any is read cold.
     void expectAllMatch(const std::string& when) {
-        for (const Transform* t : {g, p, c, s, x}) EXPECT_TRUE(matchesWalk(*t)) << when;
+        std::vector<MatrixReads> cached;
+        for (const Transform* t : {g, p, c, s, x}) cached.push_back(MatrixReads::of(*t));
+        std::size_t i = 0;
+        for (Transform* t : {g, p, c, s, x}) {
+            EXPECT_TRUE(sameBits(*t, cached[i++], coldReads(*t))) << when;
+            EXPECT_TRUE(matchesWalk(*t)) << when;
+        }
     }
 };
 
@@ -144,6 +218,8 @@ const Change kChanges[] = {
     {"parent scaled to zero on one axis", [](Chain& k) { k.p->setLocalScale({0.0f, 1.0f, 1.0f}); }},
     {"grandchild local position", [](Chain& k) { k.c->setLocalPosition({0, 0, 0}); }},
     {"grandchild local rotation", [](Chain& k) { k.c->setLocalRotation(Quat::fromEuler({90, 0, 0})); }},
+    {"grandchild local scale", [](Chain& k) { k.c->setLocalScale({2.0f, 0.5f, 1.0f}); }},
+    {"grandchild world rotation", [](Chain& k) { k.c->setRotation(Quat::fromEuler({0, 30, 80})); }},
     {"grandchild moved under x, world pose kept", [](Chain& k) { k.c->setParent(k.x, true); }},
     {"grandchild moved under x, locals kept", [](Chain& k) { k.c->setParent(k.x, false); }},
     {"grandchild made a root, world pose kept", [](Chain& k) { k.c->setParent(nullptr, true); }},
@@ -212,7 +288,9 @@ TEST_P(TransformCacheTest, StampMovesWheneverAValueReadBeforeChanges) {
             const bool same = std::memcmp(&pos, &before[i].pos, sizeof pos) == 0 &&
                               std::memcmp(&sc, &before[i].scale, sizeof sc) == 0 &&
                               std::memcmp(&rot, &before[i].rot, sizeof rot) == 0;
-            if (!same) EXPECT_NE(t.poseStamp(), before[i].stamp) << t.gameObject().name() << " changed, stamp held";
+            if (!same) {
+                EXPECT_NE(t.poseStamp(), before[i].stamp) << t.gameObject().name() << " changed, stamp held";
+            }
         }
     }
     // And it holds still through what changes nothing of a read node: its
@@ -279,6 +357,128 @@ TEST(TransformCacheDestroyTest, DestroyedParentLeavesNoStaleValueBehind) {
     EXPECT_TRUE(matchesWalk(*k.s));
     EXPECT_TRUE(matchesWalk(k.s->child(0)));
     log::setEchoToStderr(true);
+}
+
+// --- the world matrix on its own ----------------------------------------------
+
+// Twelve levels, each offset, turned and scaled unevenly, so errors of a
+// level-by-level composition would pile up; after the leaf is read (which
+// fills every matrix above it), one change in the middle must reach it.
+TEST(TransformMatrix, DeepChainMatchesTheWalkRoundTripsAndFollowsAChangeHalfwayUp) {
+    struct MidChange {
+        const char* name;
+        std::function<void(Transform& mid, Transform& high)> apply;
+    };
+    const MidChange kMid[] = {
+        {"nothing", [](Transform&, Transform&) {}},
+        {"local position", [](Transform& m, Transform&) { m.setLocalPosition(m.localPosition() + Vec3{0.5f, -0.25f, 1}); }},
+        {"local rotation", [](Transform& m, Transform&) { m.setLocalEulerAngles({40, -10, 25}); }},
+        {"local scale", [](Transform& m, Transform&) { m.setLocalScale({0.5f, 1.5f, 2.0f}); }},
+        {"moved up the chain, locals kept", [](Transform& m, Transform& h) { m.setParent(&h, false); }},
+        {"moved up the chain, world pose kept", [](Transform& m, Transform& h) { m.setParent(&h, true); }},
+    };
+    for (const MidChange& change : kMid) {
+        SCOPED_TRACE(change.name);
+        Engine e;
+        std::vector<Transform*> level;
+        for (int i = 0; i < 12; ++i) {
+            const float f = static_cast<float>(i);
+            level.push_back(&e.createObject("L" + std::to_string(i), i ? level.back() : nullptr).transform());
+            Chain::place(*level.back(), {0.3f * f, 1.0f - 0.2f * f, 0.5f}, {13 * f, 29 * f, -7 * f},
+                         {1.0f + 0.15f * static_cast<float>(i % 3), 1.0f - 0.1f * static_cast<float>(i % 2),
+                          1.2f - 0.1f * static_cast<float>(i % 4)});
+        }
+        Transform& leaf = *level.back();
+        EXPECT_TRUE(matchesWalk(leaf, 1e-4f));
+        change.apply(*level[6], *level[2]);
+        EXPECT_TRUE(matchesCold(leaf));
+        EXPECT_TRUE(matchesWalk(leaf, 1e-4f));
+        std::string diff;
+        compareNear(diff, "point round trip", leaf.inverseTransformPoint(leaf.transformPoint(kProbe)), kProbe, 1e-4f);
+        compareNear(diff, "vector round trip", leaf.inverseTransformVector(leaf.transformVector(kProbe)), kProbe, 1e-4f);
+        compareNear(diff, "world round trip", leaf.transformPoint(leaf.inverseTransformPoint(kProbe)), kProbe, 1e-4f);
+        EXPECT_TRUE(diff.empty()) << diff;
+    }
+}
+
+// Parent stretched 2x along its x and turned 45 degrees about z; child turned
+// back by 45 degrees. The child's world axes are then sheared, which no
+// rotation-and-scale pair describes: its x axis maps to
+// R45 S (cos45, -sin45, 0) = R45 (sqrt2, -sqrt2/2, 0) = (1.5, 0.5, 0), and its
+// y axis likewise to (0.5, 1.5, 0), while rotation() is the identity and
+// lossyScale() (2, 1, 1).
+TEST(TransformMatrix, NonUniformScaleUnderATurnedParentShearsTheChildExactly) {
+    Engine e;
+    Transform& parent = e.createObject("Stretched").transform();
+    Transform& child = e.createObject("TurnedBack", &parent).transform();
+    parent.setLocalPosition({1, 2, 3});
+    parent.setLocalRotation(Quat::angleAxis(45, Vec3::forward()));
+    parent.setLocalScale({2, 1, 1});
+    child.setLocalRotation(Quat::angleAxis(-45, Vec3::forward()));
+    child.setLocalPosition({1, 0, 0});
+    std::string diff;
+    compareNear(diff, "x axis", child.transformVector(Vec3::right()), {1.5f, 0.5f, 0}, 1e-6f);
+    compareNear(diff, "y axis", child.transformVector(Vec3::up()), {0.5f, 1.5f, 0}, 1e-6f);
+    compareNear(diff, "z axis", child.transformVector(Vec3::forward()), {0, 0, 1}, 1e-6f);
+    // Its origin: parent's origin plus R45 of (2, 0, 0).
+    compareNear(diff, "origin", child.position(), {1 + std::sqrt(2.0f), 2 + std::sqrt(2.0f), 3}, 1e-6f);
+    compareNear(diff, "point", child.transformPoint({1, 1, 1}), child.position() + Vec3{2, 2, 1}, 1e-6f);
+    compareNear(diff, "inverse of the x axis image", child.inverseTransformVector({1.5f, 0.5f, 0}), Vec3::right(), 1e-6f);
+    compareNear(diff, "inverse point", child.inverseTransformPoint(child.position() + Vec3{2, 2, 1}), {1, 1, 1}, 1e-6f);
+    EXPECT_TRUE(diff.empty()) << diff;
+    EXPECT_TRUE(matchesWalk(child, 1e-6f));
+    EXPECT_TRUE(matchesCold(child));
+}
+
+// A zero scale component flattens that local axis. Going into the flattened
+// frame, that axis reads 0 (never infinity or NaN), and a child below sees
+// it as 0 too; going out, the local component on that axis has no effect.
+TEST(TransformMatrix, ZeroScaleAxisReadsZeroInsideAndIsIgnoredOutward) {
+    struct Case {
+        const char* name;
+        Vec3 scale;
+        bool onParent;  // flatten the parent instead of the middle node
+    };
+    const Case kCases[] = {
+        {"x flattened", {0, 1.5f, 0.5f}, false}, {"y flattened", {2, 0, 1}, false},
+        {"z flattened", {0.75f, 1, 0}, false},   {"all flattened", {0, 0, 0}, false},
+        {"parent's x flattened", {0, 1, 1}, true}, {"parent's y and z flattened", {1, 0, 0}, true},
+    };
+    const Vec3 world{2.5f, -1.0f, 4.0f};
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Engine e;
+        Transform& p = e.createObject("p").transform();
+        Transform& n = e.createObject("n", &p).transform();
+        Transform& c = e.createObject("c", &n).transform();
+        Chain::place(p, {1, -2, 0.5f}, {15, 40, -5}, {1.25f, 0.8f, 1.1f});
+        Chain::place(n, {0.3f, 0.6f, -0.9f}, {-30, 10, 70}, {1, 1, 1});
+        Chain::place(c, {0.2f, 0.1f, 0.4f}, {5, -60, 20}, {1.1f, 0.9f, 1.3f});
+        (void)c.inverseTransformPoint(world);  // warm, so the flattening must drop it
+        Transform& flat = k.onParent ? p : n;
+        flat.setLocalScale(k.scale);
+        for (const Transform* t : {&p, &n, &c}) {
+            const Vec3 local = t->inverseTransformPoint(world), dir = t->inverseTransformVector(world);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(std::isfinite(local[i]) && std::isfinite(dir[i])) << t->gameObject().name() << " axis " << i;
+                if (t == &flat && k.scale[i] == 0) {
+                    EXPECT_EQ(local[i], 0.0f) << "axis " << i;
+                    EXPECT_EQ(dir[i], 0.0f) << "axis " << i;
+                }
+            }
+            EXPECT_TRUE(matchesWalk(*t));
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (k.scale[i] != 0) continue;
+            Vec3 a{0.4f, -0.7f, 1.2f}, b = a;
+            b[i] = -25.0f;
+            const Vec3 pa = flat.transformPoint(a), pb = flat.transformPoint(b);
+            const Vec3 va = flat.transformVector(a), vb = flat.transformVector(b);
+            EXPECT_TRUE(pa.x == pb.x && pa.y == pb.y && pa.z == pb.z) << "point moved along flattened axis " << i;
+            EXPECT_TRUE(va.x == vb.x && va.y == vb.y && va.z == vb.z) << "vector moved along flattened axis " << i;
+        }
+        EXPECT_TRUE(matchesCold(c));
+    }
 }
 
 // A point held in an ancestor's frame (the car's centre-of-mass marker) reads
