@@ -93,6 +93,7 @@ void InputSystem::defineAxis(KeyAxis axis) {
     for (auto& k : axis.negativeKeys) k = lowerCase(k);
     for (auto& k : axis.positiveKeys) k = lowerCase(k);
     axes_[name] = AxisState{std::move(axis)};
+    axesStale_ = true;
 }
 
 std::string InputSystem::canonicalKeyName(std::string_view name) { return lowerCase(name); }
@@ -101,8 +102,11 @@ bool InputSystem::isKnownKey(std::string_view name) {
     return withLowerCase(name, [](std::string_view k) { return knownKeys().count(k) > 0; });
 }
 
+// Most frames hold the same keys as the frame before: the edge sets stay
+// empty and the axes keep their raw direction, so neither is worked out again.
+// The held set of the previous frame is kept as a member, and copied only
+// when it changed.
 void InputSystem::onFrameBegin(Engine& engine) {
-    const auto keysBefore = raw_.keysHeld;
     mouseBefore_ = raw_.mouseButtons;
     raw_.mouseDelta = {};
     raw_.scrollDelta = 0;
@@ -110,18 +114,21 @@ void InputSystem::onFrameBegin(Engine& engine) {
 
     source_->poll(raw_, engine.time());
 
-    updateKeys(keysBefore);
+    const bool keysChanged = raw_.keysHeld != keysBefore_;
+    updateKeys(keysChanged);
     updateTouches();
-    updateAxes(std::min(engine.time().unscaledDeltaTime, engine.time().maximumDeltaTime));
+    updateAxes(std::min(engine.time().unscaledDeltaTime, engine.time().maximumDeltaTime), keysChanged);
 }
 
-void InputSystem::updateKeys(const std::set<std::string, std::less<>>& before) {
+void InputSystem::updateKeys(bool keysChanged) {
     keysDown_.clear();
     keysUp_.clear();
+    if (!keysChanged) return;
     for (const auto& k : raw_.keysHeld)
-        if (!before.count(k)) keysDown_.insert(k);
-    for (const auto& k : before)
+        if (!keysBefore_.count(k)) keysDown_.insert(k);
+    for (const auto& k : keysBefore_)
         if (!raw_.keysHeld.count(k)) keysUp_.insert(k);
+    keysBefore_ = raw_.keysHeld;
 }
 
 // Phases come from comparing this poll's fingers with the previous frame's,
@@ -130,6 +137,9 @@ void InputSystem::updateKeys(const std::set<std::string, std::less<>>& before) {
 // A finger that went down and up within one poll is shown Began now and
 // Ended (or Canceled) next frame, so no reader misses the press.
 void InputSystem::updateTouches() {
+    // No finger now, none last frame and no lift owed: what follows would
+    // leave both lists empty.
+    if (raw_.touches.empty() && touches_.empty() && pendingEnd_.empty()) return;
     std::map<int, Vec2> previous;
     for (const Touch& t : touches_)
         if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) previous[t.fingerId] = t.position;
@@ -180,12 +190,18 @@ void InputSystem::updateTouches() {
     touches_ = std::move(now);
 }
 
-void InputSystem::updateAxes(float dt) {
+// The raw direction depends only on the held keys and the axis's key sets:
+// it is worked out again when either changed, the smoothing runs every frame.
+void InputSystem::updateAxes(float dt, bool keysChanged) {
+    const bool rawStale = keysChanged || axesStale_;
+    axesStale_ = false;
     for (auto& [name, a] : axes_) {
-        bool pos = false, neg = false;
-        for (const auto& k : a.def.positiveKeys) pos = pos || raw_.keysHeld.count(k) > 0;
-        for (const auto& k : a.def.negativeKeys) neg = neg || raw_.keysHeld.count(k) > 0;
-        a.raw = (pos ? 1.0f : 0.0f) - (neg ? 1.0f : 0.0f);
+        if (rawStale) {
+            bool pos = false, neg = false;
+            for (const auto& k : a.def.positiveKeys) pos = pos || raw_.keysHeld.count(k) > 0;
+            for (const auto& k : a.def.negativeKeys) neg = neg || raw_.keysHeld.count(k) > 0;
+            a.raw = (pos ? 1.0f : 0.0f) - (neg ? 1.0f : 0.0f);
+        }
         if (a.raw != 0) {
             if (a.def.snap && a.value * a.raw < 0) a.value = 0;
             a.value = moveTowards(a.value, a.raw, a.def.sensitivity * dt);

@@ -80,9 +80,10 @@ private:
         float value = 0;  // smoothed
         float raw = 0;    // -1, 0, 1
     };
-    void updateKeys(const std::set<std::string, std::less<>>& before);
+    // keysChanged: the held set differs from the previous frame's (keysBefore_).
+    void updateKeys(bool keysChanged);
     void updateTouches();
-    void updateAxes(float realSeconds);
+    void updateAxes(float realSeconds, bool keysChanged);
     // A key name a query has used, found known once and kept with what the
     // queries need from it, so the game's dozen names read every frame cost
     // one short hash and one comparison each.
@@ -107,12 +108,14 @@ private:
 
     std::unique_ptr<InputSource> source_;
     RawInput raw_;
+    std::set<std::string, std::less<>> keysBefore_;  // raw_.keysHeld as the previous frame left it
     std::set<std::string, std::less<>> keysDown_;
     std::set<std::string, std::less<>> keysUp_;
     std::array<bool, 3> mouseBefore_{};
     std::vector<Touch> touches_;
     std::map<int, bool> pendingEnd_;  // fingers that began and ended within one poll
     std::map<std::string, AxisState, std::less<>> axes_;
+    bool axesStale_ = true;  // an axis was defined since the raw directions were last worked out
 };
 
 }  // namespace eng

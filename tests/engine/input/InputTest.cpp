@@ -237,6 +237,38 @@ TEST_F(InputFixture, ScheduledStepsRunAtTheirGameTimeAndSetAxesTiltAndScreen) {
     EXPECT_EQ(in.pendingSteps(), 0);
 }
 
+// A held key set that stays the same is not looked at again: the axes keep
+// their raw direction from it. That direction must still follow an axis
+// defined (or redefined) while the keys stay as they are, a key change that
+// keeps the set's size, and a release back to nothing held.
+TEST_F(InputFixture, AxisDirectionFollowsRedefinitionsAndKeySwapsWhileTheHeldKeysStay) {
+    in.pressKey("j");
+    engine.runFrames(3, kStep);
+    EXPECT_EQ(Input::getAxisRaw("Horizontal"), 0.0f) << "j is not on Horizontal";
+
+    InputSystem::of(engine).defineAxis({"Horizontal", {"h"}, {"J"}});  // same keys held
+    engine.runFrame(kStep);
+    EXPECT_EQ(Input::getAxisRaw("Horizontal"), 1.0f) << "the new positive key is already held";
+    EXPECT_NEAR(Input::getAxis("Horizontal"), 0.06f, 1e-5f);
+
+    in.releaseKey("j");
+    in.pressKey("h");  // one key for another: the held set keeps its size
+    engine.runFrame(kStep);
+    EXPECT_EQ(Input::getAxisRaw("Horizontal"), -1.0f);
+    EXPECT_TRUE(Input::getKeyDown("h"));
+    EXPECT_TRUE(Input::getKeyUp("j"));
+
+    engine.runFrame(kStep);
+    EXPECT_EQ(Input::getAxisRaw("Horizontal"), -1.0f) << "still held the frame after";
+    EXPECT_FALSE(Input::getKeyDown("h")) << "the press was one frame's";
+    EXPECT_FALSE(Input::getKeyUp("j"));
+
+    in.releaseAllKeys();
+    engine.runFrame(kStep);
+    EXPECT_EQ(Input::getAxisRaw("Horizontal"), 0.0f);
+    EXPECT_TRUE(Input::getKeyUp("h"));
+}
+
 TEST(InputWithoutScript, NothingIsPressedAndTheDeviceLiesFlat) {
     Engine engine;
     engine.runFrames(3, kStep);
