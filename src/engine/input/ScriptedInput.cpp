@@ -1,6 +1,8 @@
 #include "engine/input/ScriptedInput.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
@@ -8,6 +10,35 @@
 
 namespace eng {
 
+namespace {
+
+// Same names and the same bits (-0 and +0 are different axis values here).
+bool sameOverrides(const std::map<std::string, float, std::less<>>& a,
+                   const std::map<std::string, float, std::less<>>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.first == y.first &&
+                      std::bit_cast<std::uint32_t>(x.second) == std::bit_cast<std::uint32_t>(y.second);
+           });
+}
+
+// to = from, field by field. A script holds the same keys and axes for many
+// frames: a set or map that already matches keeps its nodes instead of
+// being rebuilt.
+static_assert(sizeof(RawInput) == 168, "RawInput changed: copy its new field in report() below, then update this size");
+void report(RawInput& to, const RawInput& from) {
+    if (to.keysHeld != from.keysHeld) to.keysHeld = from.keysHeld;
+    if (!sameOverrides(to.axisOverrides, from.axisOverrides)) to.axisOverrides = from.axisOverrides;
+    to.mouseButtons = from.mouseButtons;
+    to.mousePosition = from.mousePosition;
+    to.mouseDelta = from.mouseDelta;
+    to.scrollDelta = from.scrollDelta;
+    if (!to.touches.empty() || !from.touches.empty()) to.touches = from.touches;
+    to.acceleration = from.acceleration;
+    to.screenWidth = from.screenWidth;
+    to.screenHeight = from.screenHeight;
+}
+
+}  // namespace
 
 ScriptedInput& ScriptedInput::install(Engine& engine) {
     return InputSystem::of(engine).emplaceSource<ScriptedInput>();
@@ -36,7 +67,7 @@ void ScriptedInput::poll(RawInput& state, const TimeState& time) {
             break;
         }
     }
-    state = state_;
+    report(state, state_);
     // What this poll reported once is gone from the next one.
     state_.mouseDelta = {};
     state_.scrollDelta = 0;

@@ -2,6 +2,7 @@
 // way game components read them (from their frame hooks).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -267,6 +268,23 @@ TEST_F(InputFixture, AxisDirectionFollowsRedefinitionsAndKeySwapsWhileTheHeldKey
     engine.runFrame(kStep);
     EXPECT_EQ(Input::getAxisRaw("Horizontal"), 0.0f);
     EXPECT_TRUE(Input::getKeyUp("h"));
+}
+
+// A scripted axis is reported bit for bit each frame, including a change
+// that compares equal (+0 to -0) and one back to the same names.
+TEST_F(InputFixture, ScriptedAxisValuesArriveBitForBitEveryFrame) {
+    for (const float value : {0.0f, -0.0f, 0.0f, 0.5f, 0.5f, -1.0f}) {
+        in.setAxis("Vertical", value);
+        engine.runFrame(kStep);
+        EXPECT_EQ(std::signbit(Input::getAxis("Vertical")), std::signbit(value)) << value;
+        EXPECT_EQ(Input::getAxis("Vertical"), value);
+    }
+    in.clearAxis("Vertical");
+    engine.runFrame(kStep);
+    EXPECT_EQ(Input::getAxis("Vertical"), 0.0f) << "cleared: the smoothed keyboard axis again";
+    in.setAxis("Steer", 0.25f);  // a new name defines nothing but answers while set
+    engine.runFrame(kStep);
+    EXPECT_EQ(Input::getAxis("Steer"), 0.25f);
 }
 
 TEST(InputWithoutScript, NothingIsPressedAndTheDeviceLiesFlat) {
