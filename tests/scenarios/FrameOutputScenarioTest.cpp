@@ -1,0 +1,119 @@
+// What the player sees and hears of a drift, bit for bit: the S15 launches
+// flat out through the gears, then circles the test pad with a handbrake stab
+// every 3 s (as the vehicle benchmark drives it), and every frame's sound frame (each voice with its
+// clip, play position, gain, pitch, place and filter, and the ears) and every
+// particle system's live particles are folded into one digest each.
+//
+// The sound and particle services are tuned for speed (voices built in
+// place, dormant systems skipped, lanes updated in bulk); the digests pin
+// what they put out to the run recorded here, so a speed change that moves
+// a single sample position or particle by one bit fails. A change that is
+// meant to alter the sound or the effects (new tuning, new clips) records
+// the digests again from the failure message.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/render/ParticleSimulation.h"
+#include "scenarios/ScenarioRig.h"
+
+namespace {
+
+// FNV-1a over the values' bytes, 64 bit.
+class Digest {
+public:
+    void add(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h_ = (h_ ^ (v & 0xffu)) * 0x100000001b3ull;
+            v >>= 8;
+        }
+    }
+    void add(float f) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f))); }
+    void add(bool b) { add(static_cast<std::uint64_t>(b)); }
+    void add(eng::Vec3 v) { add(v.x), add(v.y), add(v.z); }
+    void add(const std::string& s) {
+        add(static_cast<std::uint64_t>(s.size()));
+        for (char c : s) add(static_cast<std::uint64_t>(static_cast<unsigned char>(c)));
+    }
+    std::uint64_t value() const { return h_; }
+
+private:
+    std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+struct FrameOutput {
+    std::uint64_t sound = 0, particles = 0;
+    long voices = 0, liveParticles = 0;
+};
+
+void addSound(Digest& d, const eng::AudioFrame& f, FrameOutput& out) {
+    d.add(f.listenerPosition);
+    d.add(f.listenerRotation.x), d.add(f.listenerRotation.y), d.add(f.listenerRotation.z), d.add(f.listenerRotation.w);
+    d.add(f.masterVolume);
+    d.add(static_cast<std::uint64_t>(f.voices.size()));
+    for (const eng::AudioVoice& v : f.voices) {
+        d.add(v.source ? v.source->gameObject().name() : std::string("-"));
+        d.add(v.clip ? v.clip->name : std::string("-"));
+        d.add(v.oneShot), d.add(v.position), d.add(v.volume), d.add(v.gain), d.add(v.pitch), d.add(v.loop);
+        d.add(v.worldPosition);
+        d.add(v.spatialBlend), d.add(v.minDistance), d.add(v.maxDistance);
+        d.add(v.highPass), d.add(v.highPassCutoff), d.add(v.highPassQ);
+        ++out.voices;
+    }
+}
+
+void addParticles(Digest& d, eng::Engine& engine, FrameOutput& out) {
+    for (const eng::ParticleSystem* p : eng::ParticleSimulation::of(engine).systems()) {
+        d.add(p->gameObject().name());
+        d.add(p->effectTime());
+        d.add(static_cast<std::uint64_t>(p->totalEmitted()));
+        d.add(static_cast<std::uint64_t>(p->particleCount()));
+        for (const eng::Particle& q : p->particles()) {
+            d.add(q.position), d.add(q.velocity), d.add(q.age), d.add(q.lifetime), d.add(q.size);
+            ++out.liveParticles;
+        }
+    }
+}
+
+FrameOutput driftOutput() {
+    ScenarioRig rig;
+    rig.spawn("S15");
+    rig.run(2.5f);  // settle, engine start
+    rig.throttle(1);
+    Digest sound, particles;
+    FrameOutput out;
+    const eng::NullAudioBackend* backend = eng::AudioSystem::of(rig.engine()).nullBackend();
+    if (!backend) throw std::runtime_error("the headless scenario needs the null sound backend to read the frames");
+    for (long frame = 0; frame < 750; ++frame) {
+        if (frame == 150) rig.steer(-1);  // 3 s of launch, then the circle
+        if (frame >= 150 && frame % 150 < 10) rig.input().pressKey("space");
+        else rig.input().releaseKey("space");
+        rig.engine().runFrame(ScenarioRig::kStep);
+        addSound(sound, backend->lastFrame(), out);
+        addParticles(particles, rig.engine(), out);
+    }
+    out.sound = sound.value();
+    out.particles = particles.value();
+    return out;
+}
+
+TEST(FrameOutputScenario, AHandbrakeDriftSoundsAndSmokesExactlyAsRecorded) {
+    eng::log::setEchoToStderr(false);
+    const FrameOutput out = driftOutput();
+    // The drive must exercise what the digests guard: several voices every
+    // frame and the tyres' smoke.
+    EXPECT_GT(out.voices, 750 * 4);
+    EXPECT_GT(out.liveParticles, 750 * 20);
+    char recorded[160];
+    std::snprintf(recorded, sizeof recorded, "this run: sound 0x%016llxull, particles 0x%016llxull",
+                  static_cast<unsigned long long>(out.sound), static_cast<unsigned long long>(out.particles));
+    EXPECT_EQ(out.sound, 0x1c55235e96fca249ull) << recorded;
+    EXPECT_EQ(out.particles, 0x701ae53a9adbf2e1ull) << recorded;
+}
+
+}  // namespace
