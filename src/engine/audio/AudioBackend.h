@@ -7,6 +7,7 @@
 // Play positions are the service's: a real backend resyncs when its own
 // playback drifts from them.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -46,6 +47,10 @@ public:
     virtual ~AudioBackend() = default;
     virtual const char* backendName() const = 0;
     virtual void submit(const AudioFrame& frame) = 0;
+    // The sound service's own hand-over: as submit, but the backend may keep
+    // the frame's contents and leave others in their place (the service
+    // starts the next frame afresh from whatever it gets back).
+    virtual void handOver(AudioFrame& frame) { submit(frame); }
 };
 
 // Headless: keeps the last frame so tests can see what plays, how loud and how high.
@@ -53,6 +58,12 @@ class NullAudioBackend : public AudioBackend {
 public:
     const char* backendName() const override { return "null"; }
     void submit(const AudioFrame& frame) override { last_ = frame; ++frames_; }
+    // Keeps the frame by swapping it in: no voice (and no clip reference) is
+    // copied, the previous frame goes back to be cleared.
+    void handOver(AudioFrame& frame) override {
+        std::swap(last_, frame);
+        ++frames_;
+    }
     const AudioFrame& lastFrame() const { return last_; }
     long framesSubmitted() const { return frames_; }
 

@@ -120,7 +120,7 @@ void AudioSystem::onFrameEnd(Engine& engine) {
         for (const auto& r : sources_)
             if (const AudioSource* s = r.get(); s && s->isActiveAndEnabled()) addVoices(*s, now);
     }
-    backend_->submit(frame_);
+    backend_->handOver(frame_);
     frame_.voices.clear();  // the clips are not held past the frame
 }
 
