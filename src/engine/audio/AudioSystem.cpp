@@ -132,10 +132,38 @@ void AudioSystem::beginFrame(const Ears& ears) {
     frame_.listenerRotation = ears.transform ? ears.transform->rotation() : Quat{};
 }
 
+// The emitter's own voice is filled in where it is listed: no voice is built
+// and then copied for the common case of an emitter without one-shots.
 void AudioSystem::addVoices(const AudioSource& s, const Ears& ears) {
     const bool playing = s.isPlaying();
-    if (!playing && s.oneShots_.empty()) return;
-    AudioVoice v;
+    if (playing && s.oneShots_.empty()) {
+        AudioVoice& v = frame_.voices.emplace_back();
+        describe(v, s, ears);
+        v.position = s.time();
+        v.clip = s.clip();
+        return;
+    }
+    if (s.oneShots_.empty()) return;
+    // With one-shots the settings are taken first, as listing more voices
+    // may move the emitter's own.
+    AudioVoice base;
+    describe(base, s, ears);
+    if (playing) {
+        AudioVoice& v = frame_.voices.emplace_back(base);
+        v.position = s.time();
+        v.clip = s.clip();
+    }
+    for (const auto& o : s.oneShots_) {
+        AudioVoice& one = frame_.voices.emplace_back(base);
+        one.clip = o.clip;
+        one.oneShot = true;
+        one.loop = false;
+        one.position = static_cast<float>(o.position);
+        one.gain = clamp01(base.gain * o.volumeScale);
+    }
+}
+
+void AudioSystem::describe(AudioVoice& v, const AudioSource& s, const Ears& ears) {
     v.source = &s;
     v.volume = s.volume();
     v.worldPosition = s.transform().position();
@@ -149,19 +177,6 @@ void AudioSystem::addVoices(const AudioSource& s, const Ears& ears) {
         v.highPass = true;
         v.highPassCutoff = h->cutoffFrequency;
         v.highPassQ = h->resonanceQ;
-    }
-    if (playing) {
-        v.position = s.time();
-        frame_.voices.push_back(v);
-        frame_.voices.back().clip = s.clip();
-    }
-    for (const auto& o : s.oneShots_) {
-        AudioVoice& one = frame_.voices.emplace_back(v);
-        one.clip = o.clip;
-        one.oneShot = true;
-        one.loop = false;
-        one.position = static_cast<float>(o.position);
-        one.gain = clamp01(v.gain * o.volumeScale);
     }
 }
 

@@ -60,6 +60,9 @@ private:
     // plays and each of its one-shot voices. An emitter that neither plays
     // nor has a one-shot left adds nothing and costs no pose read.
     void addVoices(const AudioSource& source, const Ears& ears);
+    // The emitter's settings, place, gain and filter into a fresh voice `v`
+    // (clip and play position are left to the caller).
+    static void describe(AudioVoice& v, const AudioSource& source, const Ears& ears);
     // volume x master x distance attenuation for an emitter at
     // `sourcePosition` (m); the single formula behind gainAtListener and the
     // frame's voices, so both give the same bits.

@@ -220,6 +220,49 @@ TEST_F(AudioFixture, OneShotVoicesPlayOverTheClipAndHoldBackRemoval) {
     EXPECT_EQ(framesUntilRemoved(engine, s, 20), 4) << "removed once the one-shot voice has played out";
 }
 
+// A playing emitter with one-shots lists its own voice first, then each
+// one-shot with the emitter's settings and its own clip, place and level.
+// Three voices from one emitter in a fresh engine also grow the voice list
+// while they are listed.
+TEST_F(AudioFixture, OneShotsOverAPlayingClipCarryTheEmittersSettings) {
+    AudioSource& s = emitter("Engine Sound AudioSource", AudioClip::silence("engine", 1), true, false);
+    s.setVolume(0.8f);
+    s.setPitch(1.5f);
+    s.minDistance = 3;
+    s.maxDistance = 40;
+    auto& hp = s.gameObject().addComponent<HighPassFilter>();
+    hp.cutoffFrequency = 2000;
+    hp.resonanceQ = 4;
+    s.gameObject().transform().setPosition({1, 2, 3});
+    s.playOneShot(AudioClip::silence("blow", 0.5f), 0.5f);
+    s.playOneShot(AudioClip::silence("pop", 0.5f), 2.0f);
+    engine.runFrame(kStep);
+
+    const auto& voices = AudioSystem::of(engine).nullBackend()->lastFrame().voices;
+    ASSERT_EQ(voices.size(), 3u);
+    struct Expect { const char* clip; bool oneShot; bool loop; float gain; };
+    const Expect expected[] = {{"engine", false, true, 0.8f}, {"blow", true, false, 0.4f}, {"pop", true, false, 1.0f}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].clip);
+        const AudioVoice& v = voices[i];
+        ASSERT_NE(v.clip, nullptr);
+        EXPECT_EQ(v.clip->name, expected[i].clip);
+        EXPECT_EQ(v.source, &s);
+        EXPECT_EQ(v.oneShot, expected[i].oneShot);
+        EXPECT_EQ(v.loop, expected[i].loop);
+        EXPECT_FLOAT_EQ(v.gain, expected[i].gain) << "no ears: the emitter's volume x the one-shot's scale, 0..1";
+        EXPECT_EQ(v.volume, 0.8f);
+        EXPECT_EQ(v.pitch, 1.5f);
+        EXPECT_EQ(v.worldPosition, Vec3(1, 2, 3));
+        EXPECT_EQ(v.minDistance, 3.0f);
+        EXPECT_EQ(v.maxDistance, 40.0f);
+        EXPECT_TRUE(v.highPass);
+        EXPECT_EQ(v.highPassCutoff, 2000.0f);
+        EXPECT_EQ(v.highPassQ, 4.0f);
+        EXPECT_NEAR(v.position, 0.03f, 1e-6f) << "0.02 s at pitch 1.5, for the clip and the one-shots alike";
+    }
+}
+
 // Frames of 1/16 s over clips of exactly 1/4 s and 1/8 s: every play position
 // below is exact in binary, so a loop that lands on either end of its clip,
 // or runs past it by more than a whole clip, must come out exactly wrapped.
