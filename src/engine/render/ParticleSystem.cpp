@@ -1,7 +1,9 @@
 #include "engine/render/ParticleSystem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/ParticleSimulation.h"
@@ -14,25 +16,32 @@ namespace {
 // starting at its first live slot: age, then velocity += fall (m/s, gravity
 // x dt: the same product for every particle, so taken once), then position
 // += velocity x dt with the new velocity; the same operations in the same
-// order as on one particle at a time. Returns how many reached their
-// lifetime. The lanes never overlap, which is what lets the compiler run
-// the loop four particles per instruction.
+// order as on one particle at a time. The lanes never overlap, which is what
+// lets the compiler run the loop four particles per instruction.
+//   kLevelFall: fall.x and fall.z are +0 and no x or z velocity is -0, so
+//               adding them would change no bit: only the y velocity moves.
+//   kCountDead: returns how many reached their lifetime (else 0: the caller
+//               knows the dead are the oldest and counts them itself).
+template <bool kLevelFall, bool kCountDead>
 int advanceLanes(float* __restrict px, float* __restrict py, float* __restrict pz, float* __restrict vx,
                  float* __restrict vy, float* __restrict vz, float* __restrict age,
                  const float* __restrict lifetime, std::size_t n, float dt, Vec3 fall) {
     int dead = 0;
     for (std::size_t i = 0; i < n; ++i) {
         age[i] += dt;
-        vx[i] += fall.x;
+        if constexpr (!kLevelFall) vx[i] += fall.x;
         vy[i] += fall.y;
-        vz[i] += fall.z;
+        if constexpr (!kLevelFall) vz[i] += fall.z;
         px[i] += vx[i] * dt;
         py[i] += vy[i] * dt;
         pz[i] += vz[i] * dt;
-        dead += age[i] >= lifetime[i] ? 1 : 0;
+        if constexpr (kCountDead) dead += age[i] >= lifetime[i] ? 1 : 0;
     }
     return dead;
 }
+
+bool isPlusZero(float v) { return std::bit_cast<std::uint32_t>(v) == 0u; }
+bool isMinusZero(float v) { return std::bit_cast<std::uint32_t>(v) == 0x80000000u; }
 
 }  // namespace
 
@@ -94,6 +103,14 @@ void ParticleSystem::spawn(int count) {
     const Transform& pose = transform();
     const Vec3 origin = pose.position();
     const Vec3 velocity = pose.forward() * startSpeed;
+    if (live == 0) {
+        oneLifetime_ = true;
+        liveLifetime_ = startLifetime;
+        minusZeroVelocity_ = false;
+    } else if (std::bit_cast<std::uint32_t>(startLifetime) != std::bit_cast<std::uint32_t>(liveLifetime_)) {
+        oneLifetime_ = false;
+    }
+    if (isMinusZero(velocity.x) || isMinusZero(velocity.z)) minusZeroVelocity_ = true;
     if (tail_ + born > capacity_) makeRoom(born);
     // Usually one particle a step: plain stores, no fill call per lane.
     float* const lanes = lanes_.data();
@@ -162,11 +179,39 @@ void ParticleSystem::dropDead(std::size_t dead) {
     tail_ = kept;
 }
 
-void ParticleSystem::ageParticles(float dt) {
+template <bool kLevelFall, bool kCountDead> int ParticleSystem::advance(float dt, Vec3 fall) {
     const std::size_t h = head_;
-    const int dead = advanceLanes(lane(kPx) + h, lane(kPy) + h, lane(kPz) + h, lane(kVx) + h, lane(kVy) + h,
-                                  lane(kVz) + h, lane(kAge) + h, lane(kLifetime) + h, tail_ - h, dt, gravity * dt);
-    if (dead > 0) dropDead(static_cast<std::size_t>(dead));
+    return advanceLanes<kLevelFall, kCountDead>(lane(kPx) + h, lane(kPy) + h, lane(kPz) + h, lane(kVx) + h,
+                                                lane(kVy) + h, lane(kVz) + h, lane(kAge) + h, lane(kLifetime) + h,
+                                                tail_ - h, dt, fall);
+}
+
+// Smoke and sparks fall straight down or rise straight up, and a system
+// keeps one lifetime: then the x and z velocities stay as they are (see
+// advanceLanes) and the dead are a run at the head (ages only grow, by the
+// same step for all, and rounding keeps their order), counted there instead
+// of tested for every particle.
+void ParticleSystem::ageParticles(float dt) {
+    const std::size_t h = head_, n = tail_ - h;
+    const Vec3 fall = gravity * dt;
+    const bool level = isPlusZero(fall.x) && isPlusZero(fall.z) && !minusZeroVelocity_;
+    // A step that is not finite (a NaN or infinite clock) can leave the ages
+    // out of order: from then on the dead are tested one by one.
+    if (!std::isfinite(dt)) oneLifetime_ = false;
+    std::size_t dead = 0;
+    if (oneLifetime_) {
+        if (level) advance<true, false>(dt, fall);
+        else advance<false, false>(dt, fall);
+        const float* age = lane(kAge) + h;
+        const float* lifetime = lane(kLifetime) + h;
+        while (dead < n && age[dead] >= lifetime[dead]) ++dead;
+    } else {
+        dead = static_cast<std::size_t>(level ? advance<true, true>(dt, fall) : advance<false, true>(dt, fall));
+    }
+    // An update that added a fall of +0 or of any non-zero value leaves no
+    // velocity at -0 (x + y is -0 only when both are -0).
+    if (!level && !isMinusZero(fall.x) && !isMinusZero(fall.z)) minusZeroVelocity_ = false;
+    if (dead > 0) dropDead(dead);
 }
 
 // Live particles age first, then the newly owed ones are born at age 0, so a

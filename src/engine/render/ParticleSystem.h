@@ -131,6 +131,8 @@ private:
     enum Lane : std::size_t { kPx, kPy, kPz, kVx, kVy, kVz, kAge, kLifetime, kSize, kLaneCount };
     void spawn(int count);
     void ageParticles(float dt);
+    // advanceLanes over the live run (ParticleSystem.cpp).
+    template <bool kLevelFall, bool kCountDead> int advance(float dt, Vec3 fall);
     void emitOwed(double elapsed);  // elapsed: s of effect time in this cycle since the last step
     void fireBursts(double cycleEnd);
     void endCycle();
@@ -150,6 +152,11 @@ private:
     std::size_t capacity_ = 0;
     std::size_t head_ = 0;
     std::size_t tail_ = 0;
+    // What ageParticles may rely on about the live particles (reset by the
+    // first birth into an empty system):
+    bool oneLifetime_ = true;         // all born with liveLifetime_ (same bits), under finite steps only
+    float liveLifetime_ = 0;          // s
+    bool minusZeroVelocity_ = false;  // some x or z velocity may be -0
 };
 
 }  // namespace eng

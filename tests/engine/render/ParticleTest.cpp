@@ -3,6 +3,10 @@
 // the live particles' storage against a plain list.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -179,50 +183,73 @@ struct PlainParticles {
 
 // Births, deaths, the cap and clears in a mix that makes the storage grow,
 // slide its live run back to the front, and (lifetimes changing between
-// births, so the dead are not only the oldest) compact in the middle.
+// births, so the dead are not only the oldest) compact in the middle. Bit
+// for bit, under a slanted fall, a straight one (where the system leaves the
+// x and z velocities alone) and one of -0 sideways, with velocities born at
+// -0 (a backwards start speed straight ahead): a -0 velocity that a plain
+// update turns into +0 must come out +0.
 TEST_F(ParticleFixture, LiveParticlesMatchAPlainListThroughGrowthSlidesAndMixedLifetimes) {
-    ParticleSystem& p = make("p", 0, 1.0f);
-    p.emissionEnabled = false;
-    p.gravity = {0.5f, -9.81f, 0.25f};
-    p.startSpeed = 3;
-    p.startSize = 0.3f;
-    PlainParticles plain;
-    for (int frame = 0; frame < 600; ++frame) {
-        p.transform().setPosition({0.1f * static_cast<float>(frame), 1, -0.05f * static_cast<float>(frame)});
-        p.transform().setEulerAngles({0, 7.0f * static_cast<float>(frame), 0});
-        // Phases: one lifetime; a different lifetime each frame; a long one;
-        // cleared, then held at a cap it keeps reaching; short again.
-        if (frame < 150) p.startLifetime = 0.5f;
-        else if (frame < 300) p.startLifetime = 0.1f + 0.07f * static_cast<float>(frame % 9);
-        else if (frame < 500) p.startLifetime = 1.5f;
-        else p.startLifetime = 0.3f;
-        p.maxParticles = frame >= 420 && frame < 500 ? 25 : 1000;
-        if (frame == 420) {
-            p.clear();
-            plain.live.clear();
-        }
-        const int count = (frame * 7) % 5;
-        p.emit(count);
-        plain.emit(count, p.maxParticles,
-                   Particle{p.transform().position(), p.transform().forward() * p.startSpeed, 0.0f,
-                            p.startLifetime, p.startSize});
-        const float dt = frame % 3 == 0 ? 0.02f : 0.013f;
-        p.simulate(dt);
-        plain.age(dt, p.gravity);
+    struct Case { const char* name; Vec3 gravity; float startSpeed; };
+    const Case cases[] = {{"slanted fall", {0.5f, -9.81f, 0.25f}, 3},
+                          {"straight rise, backwards", {0, 0.3f, 0}, -3},
+                          {"-0 sideways fall, backwards", {-0.0f, -9.81f, 0}, -3},
+                          {"no fall, backwards", {0, 0, 0}, -3}};
+    static_assert(sizeof(Particle) == 9 * sizeof(float), "a particle is compared as its nine floats");
+    const auto bits = [](const Particle& q) {
+        std::array<std::uint32_t, 9> b{};
+        std::memcpy(b.data(), &q, sizeof q);
+        return b;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& p = make(c.name, 0, 1.0f);
+        p.emissionEnabled = false;
+        p.gravity = c.gravity;
+        p.startSpeed = c.startSpeed;
+        p.startSize = 0.3f;
+        PlainParticles plain;
+        int minusZeroBirths = 0;
+        for (int frame = 0; frame < 600; ++frame) {
+            p.transform().setPosition({0.1f * static_cast<float>(frame), 1, -0.05f * static_cast<float>(frame)});
+            // Straight ahead (forward x exactly 0) every tenth frame.
+            p.transform().setEulerAngles({0, frame % 10 == 1 ? 0.0f : 7.0f * static_cast<float>(frame), 0});
+            // Phases: one lifetime; a different lifetime each frame; a long one;
+            // cleared, then held at a cap it keeps reaching; short again.
+            if (frame < 150) p.startLifetime = 0.5f;
+            else if (frame < 300) p.startLifetime = 0.1f + 0.07f * static_cast<float>(frame % 9);
+            else if (frame < 500) p.startLifetime = 1.5f;
+            else p.startLifetime = 0.3f;
+            p.maxParticles = frame >= 420 && frame < 500 ? 25 : 1000;
+            if (frame == 420) {
+                p.clear();
+                plain.live.clear();
+            }
+            const int count = (frame * 7) % 5;
+            const Particle born{p.transform().position(), p.transform().forward() * p.startSpeed, 0.0f,
+                                p.startLifetime, p.startSize};
+            if (count > 0 && std::signbit(born.velocity.x) && born.velocity.x == 0) ++minusZeroBirths;
+            p.emit(count);
+            plain.emit(count, p.maxParticles, born);
+            const float dt = frame % 3 == 0 ? 0.02f : 0.013f;
+            p.simulate(dt);
+            plain.age(dt, p.gravity);
 
-        ASSERT_EQ(p.particleCount(), static_cast<int>(plain.live.size())) << "frame " << frame;
-        std::size_t i = 0;
-        for (const Particle& got : p.particles()) {
-            const Particle& want = plain.live[i];
-            ASSERT_EQ(got.position, want.position) << "frame " << frame << " particle " << i;
-            ASSERT_EQ(got.velocity, want.velocity) << "frame " << frame << " particle " << i;
-            ASSERT_EQ(got.age, want.age) << "frame " << frame << " particle " << i;
-            ASSERT_EQ(got.lifetime, want.lifetime) << "frame " << frame << " particle " << i;
-            ASSERT_EQ(got.size, want.size) << "frame " << frame << " particle " << i;
-            ++i;
+            ASSERT_EQ(p.particleCount(), static_cast<int>(plain.live.size())) << "frame " << frame;
+            std::size_t i = 0;
+            for (const Particle& got : p.particles()) {
+                const Particle& want = plain.live[i];
+                ASSERT_EQ(got.position, want.position) << "frame " << frame << " particle " << i;
+                ASSERT_EQ(got.age, want.age) << "frame " << frame << " particle " << i;
+                ASSERT_EQ(bits(got), bits(want)) << "frame " << frame << " particle " << i;
+                ++i;
+            }
         }
+        EXPECT_GT(p.totalEmitted(), 1000) << "the mix ran long enough to wrap the storage many times";
+        if (c.startSpeed < 0) {
+            EXPECT_GT(minusZeroBirths, 0) << "some particles were born with a -0 velocity";
+        }
+        engine.destroy(p.gameObject());
     }
-    EXPECT_GT(p.totalEmitted(), 1000) << "the mix ran long enough to wrap the storage many times";
 }
 
 TEST_F(ParticleFixture, StopKeepsLiveParticlesUnlessCleared) {
