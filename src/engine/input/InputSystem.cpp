@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -217,17 +218,63 @@ namespace {
                                 "' is not set up: use Horizontal, Vertical, Mouse X, Mouse Y or Mouse "
                                 "ScrollWheel, or define it with InputSystem::defineAxis");
 }
+
+// True for equal names, compared in line: the game's key and axis names are
+// a few bytes, compared here as overlapping words (below 4 bytes one by one)
+// instead of through a call to memcmp.
+[[gnu::always_inline]] inline bool sameName(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    const auto word8 = [](const char* s) {
+        std::uint64_t w;
+        std::memcpy(&w, s, sizeof w);
+        return w;
+    };
+    const auto word4 = [](const char* s) {
+        std::uint32_t w;
+        std::memcpy(&w, s, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (word8(p + i) != word8(q + i)) return false;
+        return word8(p + n - 8) == word8(q + n - 8);
+    }
+    if (n >= 4) return word4(p) == word4(q) && word4(p + n - 4) == word4(q + n - 4);
+    for (std::size_t i = 0; i < n; ++i)  // most key names are one letter
+        if (p[i] != q[i]) return false;
+    return true;
+}
+
+// Out of line: on most frames the edge sets are empty and this is not reached.
+[[gnu::noinline]] bool holds(const std::set<std::string, std::less<>>& keys, const std::string& key) {
+    return keys.find(key) != keys.end();
+}
+
+// map.find(name) for the few names a game has: up to a handful they are
+// walked in order and told apart mostly by their length, cheaper than the
+// tree's ordered comparisons.
+template <class Map>
+[[gnu::always_inline]] inline typename Map::const_iterator findName(const Map& map, std::string_view name) {
+    constexpr std::size_t kWalkAtMost = 4;
+    if (map.size() > kWalkAtMost) return map.find(name);
+    auto it = map.begin();
+    while (it != map.end() && !sameName(it->first, name)) ++it;
+    return it;
+}
 }  // namespace
 
 float InputSystem::axis(std::string_view name) const {
-    if (auto o = raw_.axisOverrides.find(name); o != raw_.axisOverrides.end()) return o->second;
-    if (auto it = axes_.find(name); it != axes_.end()) return it->second.value;
+    if (auto o = findName(raw_.axisOverrides, name); o != raw_.axisOverrides.end()) return o->second;
+    if (auto it = findName(axes_, name); it != axes_.end()) return it->second.value;
     return axisRaw(name);
 }
 
 float InputSystem::axisRaw(std::string_view name) const {
-    if (auto o = raw_.axisOverrides.find(name); o != raw_.axisOverrides.end()) return o->second;
-    if (auto it = axes_.find(name); it != axes_.end()) return it->second.raw;
+    if (auto o = findName(raw_.axisOverrides, name); o != raw_.axisOverrides.end()) return o->second;
+    if (auto it = findName(axes_, name); it != axes_.end()) return it->second.raw;
     if (name == "Mouse X") return raw_.mouseDelta.x * kMouseAxisPerPixel;
     if (name == "Mouse Y") return raw_.mouseDelta.y * kMouseAxisPerPixel;
     if (name == "Mouse ScrollWheel") return raw_.scrollDelta * kScrollAxisPerNotch;
@@ -244,14 +291,16 @@ std::size_t nameHash(std::string_view s) {
 }
 }  // namespace
 
-const InputSystem::CheckedKey& InputSystem::checkKey(std::string_view name) const {
+// In line in the key queries: a name seen before is one short hash and one
+// short comparison, not worth a call of its own.
+[[gnu::always_inline]] inline const InputSystem::CheckedKey& InputSystem::checkKey(std::string_view name) const {
     constexpr std::size_t kMask = kCheckedSlots - 1;
     static_assert((kCheckedSlots & kMask) == 0 && kKeepChecked < kCheckedSlots,
                   "the probe needs a power-of-two table that always has an empty slot");
     std::size_t slot = nameHash(name) & kMask;
     for (; checkedSlots_[slot] != 0; slot = (slot + 1) & kMask) {
         const CheckedKey& k = checkedKeys_[checkedSlots_[slot] - 1u];
-        if (k.name == name) return k;
+        if (sameName(k.name, name)) return k;
     }
     return checkNewKey(name, slot);
 }
@@ -277,7 +326,7 @@ const InputSystem::CheckedKey& InputSystem::checkNewKey(std::string_view name, s
 bool InputSystem::key(std::string_view name) const {
     const CheckedKey& k = checkKey(name);
     if (k.mouse >= 0) return raw_.mouseButtons[static_cast<size_t>(k.mouse)];
-    return !raw_.keysHeld.empty() && raw_.keysHeld.find(k.lower) != raw_.keysHeld.end();
+    return !raw_.keysHeld.empty() && holds(raw_.keysHeld, k.lower);
 }
 
 // Most frames no key changes, so the edge sets are empty and the answer is
@@ -285,13 +334,13 @@ bool InputSystem::key(std::string_view name) const {
 bool InputSystem::keyDown(std::string_view name) const {
     const CheckedKey& k = checkKey(name);
     if (k.mouse >= 0) return mouseButtonDown(k.mouse);
-    return !keysDown_.empty() && keysDown_.find(k.lower) != keysDown_.end();
+    return !keysDown_.empty() && holds(keysDown_, k.lower);
 }
 
 bool InputSystem::keyUp(std::string_view name) const {
     const CheckedKey& k = checkKey(name);
     if (k.mouse >= 0) return mouseButtonUp(k.mouse);
-    return !keysUp_.empty() && keysUp_.find(k.lower) != keysUp_.end();
+    return !keysUp_.empty() && holds(keysUp_, k.lower);
 }
 
 bool InputSystem::mouseButton(int b) const {

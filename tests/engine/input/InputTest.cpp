@@ -118,6 +118,12 @@ TEST_F(InputFixture, EverySpellingAnswersForItsOwnKeyPastTheRememberedOnes) {
     }
     for (const char* n : {"left shift", "Left Shift", "LEFT SHIFT", "right shift", "[1]", "[2]", "1", "2"})
         names.emplace_back(n);
+    // Every length from 3 to 12, and names of one length that differ only
+    // in their middle or last bytes.
+    for (const char* n : {"end", "home", "space", "enter", "insert", "page up", "left alt", "left cmd", "right alt",
+                          "right cmd", "page down", "caps lock", "left shift", "scroll lock", "right shift",
+                          "print screen", "Print Screen"})
+        names.emplace_back(n);
     for (char c = 'a'; c <= 'z'; ++c) {
         names.emplace_back(1, c);
         names.emplace_back(1, static_cast<char>(c - 'a' + 'A'));
@@ -285,6 +291,28 @@ TEST_F(InputFixture, ScriptedAxisValuesArriveBitForBitEveryFrame) {
     in.setAxis("Steer", 0.25f);  // a new name defines nothing but answers while set
     engine.runFrame(kStep);
     EXPECT_EQ(Input::getAxis("Steer"), 0.25f);
+}
+
+// Axis names are told apart by every byte, whatever their length, with few
+// set axes (names of one length that differ in one byte) and with many.
+TEST_F(InputFixture, EverySetAxisAnswersForItsOwnName) {
+    const std::vector<std::vector<std::string>> sets{
+        {"X1", "X2", "X"},
+        {"Camera", "Camerb", "Damera", "Cbmera"},
+        {"Player 1 Steer", "Player 1 Steeq", "Player 2 Steer", "Player 1 Sveer"},
+        {"Player 1 Throttle", "Player 1 Throttlf", "Player 2 Throttle", "Player 1 Thro-tle"},
+        {"X1", "Camera", "Player 1 Steer", "Player 2 Steer", "Player 1 Throttle", "Player 1 Throttlf", "Y"}};
+    for (const auto& names : sets) {
+        for (std::size_t i = 0; i < names.size(); ++i) in.setAxis(names[i], 0.125f * static_cast<float>(i + 1));
+        engine.runFrame(kStep);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(Input::getAxis(names[i]), 0.125f * static_cast<float>(i + 1)) << names[i];
+            EXPECT_EQ(Input::getAxisRaw(names[i]), 0.125f * static_cast<float>(i + 1)) << names[i];
+        }
+        EXPECT_THROW(Input::getAxis("Player 3 Throttle"), std::invalid_argument) << names.size() << " set";
+        EXPECT_EQ(Input::getAxis("Horizontal"), 0.0f) << "the keyboard axis answers past the set ones";
+        for (const std::string& n : names) in.clearAxis(n);
+    }
 }
 
 TEST(InputWithoutScript, NothingIsPressedAndTheDeviceLiesFlat) {
