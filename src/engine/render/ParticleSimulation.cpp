@@ -8,11 +8,16 @@ ParticleSimulation& ParticleSimulation::of(Engine& engine) {
     return engine.systemOrCreate<ParticleSimulation>(kOrder);
 }
 
+// Destroyed systems leave the full list here, when the next one is made;
+// the list is asked for only by tests and tools, which skip them anyway.
 void ParticleSimulation::registerSystem(ParticleSystem& system) {
+    std::erase_if(systems_, [](const Ref<ParticleSystem>& r) { return !r || r->destroyed(); });
     for (const auto& r : systems_)
         if (r.get() == &system) return;
     systems_.emplace_back(&system);
 }
+
+void ParticleSimulation::wake(ParticleSystem& system) { awake_.emplace_back(&system); }
 
 std::vector<ParticleSystem*> ParticleSimulation::systems() const {
     std::vector<ParticleSystem*> out;
@@ -21,23 +26,24 @@ std::vector<ParticleSystem*> ParticleSimulation::systems() const {
     return out;
 }
 
-// Most systems on a car are dormant most of the time (the contact sparks
-// between hits): those cost a flag test. Destroyed systems are skipped as they
-// are met and dropped from the list after the pass, so a frame without
-// destructions does not rebuild the list.
+// A system found dormant, destroyed or gone leaves the awake list; it is
+// listed again when it next wakes. A disabled system that is not dormant
+// stays listed and waits, as it is not simulated.
 void ParticleSimulation::onFrameEnd(Engine& engine) {
     const float dt = engine.time().frameDeltaTime;
-    bool anyDestroyed = false;
-    for (std::size_t i = 0; i < systems_.size(); ++i) {
-        ParticleSystem* p = systems_[i].get();
-        if (!p || p->destroyed()) {
-            anyDestroyed = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < awake_.size(); ++i) {
+        ParticleSystem* p = awake_[i].get();
+        if (!p || p->destroyed()) continue;
+        if (p->dormant()) {
+            p->awakeListed_ = false;
             continue;
         }
-        if (!p->dormant() && p->isActiveAndEnabled()) p->simulate(dt);
+        if (p->isActiveAndEnabled()) p->simulate(dt);
+        if (kept != i) awake_[kept] = std::move(awake_[i]);
+        ++kept;
     }
-    if (anyDestroyed)
-        std::erase_if(systems_, [](const Ref<ParticleSystem>& r) { return !r || r->destroyed(); });
+    awake_.resize(kept);
 }
 
 }  // namespace eng

@@ -56,6 +56,12 @@ Particle ParticleRange::read(const float* slot, std::size_t stride) {
 
 void ParticleSystem::onCreated() { ParticleSimulation::of(gameObject().engine()).registerSystem(*this); }
 
+void ParticleSystem::wake() {
+    if (awakeListed_) return;
+    awakeListed_ = true;
+    ParticleSimulation::of(gameObject().engine()).wake(*this);
+}
+
 void ParticleSystem::onEnabled() {
     if (playOnAwake && !playing_) play();
 }
@@ -67,6 +73,7 @@ void ParticleSystem::play() {
     }
     if (playing_) return;  // already running its cycle
     playing_ = true;
+    wake();
     paused_ = false;
     time_ = 0;
     emitCarry_ = 0;
@@ -128,6 +135,7 @@ void ParticleSystem::spawn(int count) {
     }
     tail_ += born;
     totalEmitted_ += static_cast<long>(born);
+    wake();
 }
 
 // Room for `count` more particles at the tail. When the buffer is at least

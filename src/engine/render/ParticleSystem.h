@@ -128,6 +128,10 @@ public:
 
 private:
     friend class ParticleRange;
+    friend class ParticleSimulation;
+    // Lists the system with the particle service's awake ones unless it is
+    // listed already; called wherever it may stop being dormant.
+    void wake();
     enum Lane : std::size_t { kPx, kPy, kPz, kVx, kVy, kVz, kAge, kLifetime, kSize, kLaneCount };
     void spawn(int count);
     void ageParticles(float dt);
@@ -157,6 +161,7 @@ private:
     bool oneLifetime_ = true;         // all born with liveLifetime_ (same bits), under finite steps only
     float liveLifetime_ = 0;          // s
     bool minusZeroVelocity_ = false;  // some x or z velocity may be -0
+    bool awakeListed_ = false;        // in the particle service's awake list (ParticleSimulation)
 };
 
 }  // namespace eng
