@@ -71,13 +71,13 @@ void AudioSource::playOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
 // kEndSlack: game time is summed from float frame times, so 50 frames of
 // 0.02 s come to a hair under 1 s; a microsecond (a twentieth of a sample at
 // 44.1 kHz) of slack ends a 1 s clip on the 50th frame, not the 51st.
+namespace {
+constexpr double kEndSlack = 1e-6;
+}  // namespace
+
 bool AudioSource::advance(double gameSeconds) {
-    constexpr double kEndSlack = 1e-6;
     const double p = pitch_;
-    if (!oneShots_.empty()) {
-        for (OneShot& o : oneShots_) o.position += gameSeconds * std::abs(p);
-        std::erase_if(oneShots_, [](const OneShot& o) { return o.position >= o.clip->lengthSeconds() - kEndSlack; });
-    }
+    if (!oneShots_.empty()) advanceOneShots(gameSeconds, p);
 
     if (playing_ && !paused_ && clip_) {
         const double len = clip_->lengthSeconds();
@@ -97,6 +97,13 @@ bool AudioSource::advance(double gameSeconds) {
         }
     }
     return destroyWhenFinished && finished_ && !playing_ && oneShots_.empty();
+}
+
+// Out of line: few emitters have one-shots, and the list work would make
+// every emitter's advance pay for saving registers it does not need.
+[[gnu::noinline]] void AudioSource::advanceOneShots(double gameSeconds, double p) {
+    for (OneShot& o : oneShots_) o.position += gameSeconds * std::abs(p);
+    std::erase_if(oneShots_, [](const OneShot& o) { return o.position >= o.clip->lengthSeconds() - kEndSlack; });
 }
 
 void AudioSource::listFilters() const {

@@ -74,6 +74,8 @@ private:
     };
     // Advances by `gameSeconds`; returns true when a one-shot emitter is done.
     bool advance(double gameSeconds);
+    // The one-shot voices' part of advance: moved on at |pitch|, dropped once played out.
+    void advanceOneShots(double gameSeconds, double pitch);
     // getComponent<HighPassFilter>() without walking the object's components
     // every frame: the filters on the object are listed again only after a
     // filter was made or freed somewhere; marked-destroyed ones are skipped here.
