@@ -109,7 +109,7 @@ void AudioSystem::onFrameEnd(Engine& engine) {
         if (s->advance(dt)) {
             engine.destroy(s->gameObject());
             finished = true;
-        } else if (!finished) {
+        } else if (!finished && (s->isPlaying() || !s->oneShots_.empty())) {  // else it has no voice to list
             addVoices(*s, ears);
         }
     }
@@ -130,6 +130,23 @@ void AudioSystem::beginFrame(const Ears& ears) {
     // Without ears the frame keeps AudioFrame's defaults: origin, no turn.
     frame_.listenerPosition = ears.transform ? ears.position : Vec3{};
     frame_.listenerRotation = ears.transform ? ears.transform->rotation() : Quat{};
+}
+
+[[gnu::always_inline]] inline void AudioSystem::describe(AudioVoice& v, const AudioSource& s, const Ears& ears) {
+    v.source = &s;
+    v.volume = s.volume();
+    v.worldPosition = s.transform().position();
+    v.gain = gainAt(s, v.worldPosition, ears);
+    v.pitch = s.pitch();
+    v.loop = s.loop;
+    v.spatialBlend = s.spatialBlend;
+    v.minDistance = s.minDistance;
+    v.maxDistance = s.maxDistance;
+    if (const HighPassFilter* h = s.highPassFilter(); h && h->isActiveAndEnabled()) {
+        v.highPass = true;
+        v.highPassCutoff = h->cutoffFrequency;
+        v.highPassQ = h->resonanceQ;
+    }
 }
 
 // The emitter's own voice is filled in where it is listed: no voice is built
@@ -160,23 +177,6 @@ void AudioSystem::addVoices(const AudioSource& s, const Ears& ears) {
         one.loop = false;
         one.position = static_cast<float>(o.position);
         one.gain = clamp01(base.gain * o.volumeScale);
-    }
-}
-
-void AudioSystem::describe(AudioVoice& v, const AudioSource& s, const Ears& ears) {
-    v.source = &s;
-    v.volume = s.volume();
-    v.worldPosition = s.transform().position();
-    v.gain = gainAt(s, v.worldPosition, ears);
-    v.pitch = s.pitch();
-    v.loop = s.loop;
-    v.spatialBlend = s.spatialBlend;
-    v.minDistance = s.minDistance;
-    v.maxDistance = s.maxDistance;
-    if (const HighPassFilter* h = s.highPassFilter(); h && h->isActiveAndEnabled()) {
-        v.highPass = true;
-        v.highPassCutoff = h->cutoffFrequency;
-        v.highPassQ = h->resonanceQ;
     }
 }
 
