@@ -2,12 +2,14 @@
 // flat out through the gears, then circles the test pad with a handbrake stab
 // every 3 s (as the vehicle benchmark drives it), and every frame's sound frame (each voice with its
 // clip, play position, gain, pitch, place and filter, and the ears) and every
-// particle system's live particles are folded into one digest each.
+// particle system's live particles are folded into one digest each, and so
+// is the leaning body's pose.
 //
-// The sound and particle services are tuned for speed (voices built in
-// place, dormant systems skipped, lanes updated in bulk); the digests pin
-// what they put out to the run recorded here, so a speed change that moves
-// a single sample position or particle by one bit fails. A change that is
+// The sound and particle services and the body's lean are tuned for speed
+// (voices built in place, dormant systems skipped, lanes updated in bulk,
+// sines of zero angles written in); the digests pin what they put out to
+// the run recorded here, so a speed change that moves a single sample
+// position, particle or body pose by one bit fails. A change that is
 // meant to alter the sound or the effects (new tuning, new clips) records
 // the digests again from the failure message.
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/ParticleSimulation.h"
 #include "scenarios/ScenarioRig.h"
+#include "vehicle_support/Zavor_Chassis.h"
 
 namespace {
 
@@ -47,7 +50,7 @@ private:
 };
 
 struct FrameOutput {
-    std::uint64_t sound = 0, particles = 0;
+    std::uint64_t sound = 0, particles = 0, body = 0;
     long voices = 0, liveParticles = 0;
 };
 
@@ -85,10 +88,12 @@ FrameOutput driftOutput() {
     rig.spawn("S15");
     rig.run(2.5f);  // settle, engine start
     rig.throttle(1);
-    Digest sound, particles;
+    Digest sound, particles, body;
     FrameOutput out;
     const eng::NullAudioBackend* backend = eng::AudioSystem::of(rig.engine()).nullBackend();
     if (!backend) throw std::runtime_error("the headless scenario needs the null sound backend to read the frames");
+    const Zavor_Chassis* chassis = rig.car().getComponentInChildren<Zavor_Chassis>();
+    if (!chassis) throw std::runtime_error("the S15 has no Zavor_Chassis body to lean: check its template");
     for (long frame = 0; frame < 750; ++frame) {
         if (frame == 150) rig.steer(-1);  // 3 s of launch, then the circle
         if (frame >= 150 && frame % 150 < 10) rig.input().pressKey("space");
@@ -96,24 +101,30 @@ FrameOutput driftOutput() {
         rig.engine().runFrame(ScenarioRig::kStep);
         addSound(sound, backend->lastFrame(), out);
         addParticles(particles, rig.engine(), out);
+        const eng::Quat lean = chassis->transform().localRotation();
+        body.add(lean.x), body.add(lean.y), body.add(lean.z), body.add(lean.w);
+        body.add(chassis->transform().localPosition());
     }
     out.sound = sound.value();
     out.particles = particles.value();
+    out.body = body.value();
     return out;
 }
 
-TEST(FrameOutputScenario, AHandbrakeDriftSoundsAndSmokesExactlyAsRecorded) {
+TEST(FrameOutputScenario, AHandbrakeDriftSoundsSmokesAndLeansExactlyAsRecorded) {
     eng::log::setEchoToStderr(false);
     const FrameOutput out = driftOutput();
     // The drive must exercise what the digests guard: several voices every
     // frame and the tyres' smoke.
     EXPECT_GT(out.voices, 750 * 4);
     EXPECT_GT(out.liveParticles, 750 * 20);
-    char recorded[160];
-    std::snprintf(recorded, sizeof recorded, "this run: sound 0x%016llxull, particles 0x%016llxull",
-                  static_cast<unsigned long long>(out.sound), static_cast<unsigned long long>(out.particles));
+    char recorded[200];
+    std::snprintf(recorded, sizeof recorded, "this run: sound 0x%016llxull, particles 0x%016llxull, body 0x%016llxull",
+                  static_cast<unsigned long long>(out.sound), static_cast<unsigned long long>(out.particles),
+                  static_cast<unsigned long long>(out.body));
     EXPECT_EQ(out.sound, 0x1c55235e96fca249ull) << recorded;
     EXPECT_EQ(out.particles, 0x701ae53a9adbf2e1ull) << recorded;
+    EXPECT_EQ(out.body, 0xf342e9aad1aaed55ull) << recorded;
 }
 
 }  // namespace
