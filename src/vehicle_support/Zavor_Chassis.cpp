@@ -12,6 +12,15 @@ constexpr float kGravity = 9.81f;         // m/s^2: accelerations are taken in g
 // The body pivots about a point this high above its origin (the car's root
 // on the ground), roughly the roll centre of a road car's suspension.
 constexpr float kPivotHeight = 0.5f;      // m
+
+// Quat::fromEuler(pitchDeg, 0, rollDeg) term for term with the sine and
+// cosine of the zero yaw's half-angle written in (sin +0 = +0 and cos +0 = 1
+// exactly): the same bits for two sines and cosines a frame instead of three.
+eng::Quat leanRotation(float pitchDeg, float rollDeg) {
+    const float hx = pitchDeg * eng::kDeg2Rad * 0.5f;
+    const float hz = rollDeg * eng::kDeg2Rad * 0.5f;
+    return eng::Quat::fromEulerHalfSines(std::sin(hx), std::cos(hx), 0.0f, 1.0f, std::sin(hz), std::cos(hz));
+}
 }  // namespace
 
 void Zavor_Chassis::onCreated() {
@@ -48,7 +57,7 @@ void Zavor_Chassis::onLateFrame() {
     pitch_ = eng::lerp(pitch_, pitchTarget, k);
     roll_ = eng::lerp(roll_, rollTarget, k);
 
-    const eng::Quat lean = eng::Quat::fromEuler(pitch_, 0, roll_);
+    const eng::Quat lean = leanRotation(pitch_, roll_);
     const eng::Vec3 pivot{0, kPivotHeight, 0};
     transform().setLocalRotation(restRotation_ * lean);
     transform().setLocalPosition(restPosition_ + restRotation_ * (pivot - lean * pivot));
