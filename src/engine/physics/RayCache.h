@@ -31,28 +31,49 @@ public:
     // The stored answer of the same query, when there is a valid one.
     // Returns false when the query must be made; `grounded` and `hit` are set
     // only on a hit of the cache.
-    bool find(std::uint64_t epoch, std::uint64_t shifts, Vec3 from, Vec3 to, const QueryOptions& opts, bool& grounded, RaycastHit& hit) {
+    bool find(std::uint64_t epoch, std::uint64_t shifts, Vec3 from, Vec3 to, const QueryOptions& opts, bool& grounded,
+              RaycastHit& hit) {
         const Key key = keyOf(from, to, opts);
-        const Entry& e = entries_[slotOf(key)];
-        if (!e.used || e.epoch != epoch || e.shifts != shifts || e.scene != SceneVersion::current() || !(e.key == key)) return false;
-        ++hits_;
-        grounded = e.grounded;
-        hit = e.hit;
-        return true;
+        const std::uint64_t scene = SceneVersion::current();
+        for (const Entry& e : set(key)) {
+            if (!e.used || !(e.key == key)) continue;
+            if (e.epoch != epoch || e.shifts != shifts || e.scene != scene) return false;  // a key sits in one way only
+            ++hits_;
+            grounded = e.grounded;
+            hit = e.hit;
+            return true;
+        }
+        return false;
     }
-
-    void store(std::uint64_t epoch, std::uint64_t shifts, Vec3 from, Vec3 to, const QueryOptions& opts, bool grounded, const RaycastHit& hit) {
+    // Keeps the answer in its key's set: over an older answer of the same
+    // query, else over a way that answers nothing any more (unused, or found
+    // before the world last changed), else over the way stored longest ago.
+    void store(std::uint64_t epoch, std::uint64_t shifts, Vec3 from, Vec3 to, const QueryOptions& opts, bool grounded,
+               const RaycastHit& hit) {
         const Key key = keyOf(from, to, opts);
-        Entry& e = entries_[slotOf(key)];  // a colliding or stale older answer just gives way
-        e.used = true;
-        e.epoch = epoch;
-        e.shifts = shifts;
-        e.scene = SceneVersion::current();
-        e.key = key;
-        e.grounded = grounded;
-        e.hit = hit;
+        const std::uint64_t scene = SceneVersion::current();
+        std::array<Entry, kWays>& ways = set(key);
+        Entry* slot = nullptr;
+        for (Entry& e : ways)
+            if (e.used && e.key == key) slot = &e;
+        for (Entry& e : ways) {
+            if (slot) break;
+            if (!e.used || e.epoch != epoch || e.shifts != shifts || e.scene != scene) slot = &e;
+        }
+        if (!slot) {
+            slot = &ways[0];
+            for (Entry& e : ways)
+                if (e.stored < slot->stored) slot = &e;
+        }
+        slot->used = true;
+        slot->epoch = epoch;
+        slot->shifts = shifts;
+        slot->scene = scene;
+        slot->stored = ++stores_;
+        slot->key = key;
+        slot->grounded = grounded;
+        slot->hit = hit;
     }
-
     std::uint64_t hits() const { return hits_; }  // answers given from the cache, for tests and profiling
 
 private:
@@ -69,14 +90,18 @@ private:
     struct Entry {
         bool used = false;
         std::uint64_t epoch = 0, shifts = 0, scene = 0;  // when it was found
+        std::uint64_t stored = 0;                        // store count when it was kept: the oldest gives way
         Key key{};
         bool grounded = false;
         RaycastHit hit;
     };
-    // Enough for every wheel of a grid of cars; a full table only costs
-    // repeated Bullet queries, never a wrong answer.
-    static constexpr std::size_t kSlots = 64;
-
+    // Enough for every wheel of a grid of cars; a full set only costs
+    // repeated Bullet queries, never a wrong answer. Ways, because the four
+    // rays a car asks again and again must not push each other out: with one
+    // answer per slot, two of them shared a slot in about one step in eleven
+    // and both were cast anew each time they were asked.
+    static constexpr std::size_t kWays = 4;
+    static constexpr std::size_t kSets = 32;
     static Key keyOf(Vec3 from, Vec3 to, const QueryOptions& opts) {
         Key k{};
         const float f[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
@@ -86,12 +111,13 @@ private:
         k.ignoreBody = opts.ignoreBody;
         return k;
     }
-    static std::size_t slotOf(const Key& k) {
+    std::array<Entry, kWays>& set(const Key& k) {
         std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the point bits
         for (std::uint32_t b : k.bits) h = (h ^ b) * 1099511628211ull;
-        return static_cast<std::size_t>(h ^ (h >> 32)) % kSlots;
+        return sets_[static_cast<std::size_t>(h ^ (h >> 32)) % kSets];
     }
-    std::array<Entry, kSlots> entries_{};
+    std::array<std::array<Entry, kWays>, kSets> sets_{};
+    std::uint64_t stores_ = 0;
     std::uint64_t hits_ = 0;
 };
 

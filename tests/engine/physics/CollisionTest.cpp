@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PhysicsRig.h"
@@ -158,6 +159,35 @@ TEST(Queries, RepeatedRayIsAnsweredFromTheCacheOnlyWhileNothingItSeesChanged) {
             EXPECT_EQ(second.distance, first.distance);
         }
     }
+}
+
+// Six cars' wheels ask their rays again and again between two steps: every
+// one of them must stay answered, none pushing another out. (With one answer
+// per slot, some of 24 rays almost always shared a slot and were cast anew on
+// every ask.) The answers must still be the fresh rays'.
+TEST(Queries, ManyRepeatedRaysAreAllAnsweredFromTheCache) {
+    Engine e;
+    makeGround(e, 50, 10);
+    e.runFrame(kStep);
+    PhysicsWorld& world = PhysicsWorld::of(e);
+    std::vector<std::pair<Vec3, RaycastHit>> rays;
+    for (int car = 0; car < 6; ++car)
+        for (int wheel = 0; wheel < 4; ++wheel) {
+            const Vec3 from{-20.0f + 7.3f * static_cast<float>(car) + (wheel % 2 ? 0.8f : -0.8f), 0.9f,
+                            3.1f * static_cast<float>(car) + (wheel < 2 ? 1.3f : -1.3f)};
+            RaycastHit hit;
+            ASSERT_TRUE(world.linecast(from, from - Vec3{0, 1.5f, 0}, &hit));
+            rays.emplace_back(from, hit);
+        }
+    const std::uint64_t hitsBefore = world.rayCacheHits();
+    for (int round = 0; round < 3; ++round)
+        for (const auto& [from, first] : rays) {
+            RaycastHit again;
+            ASSERT_TRUE(world.linecast(from, from - Vec3{0, 1.5f, 0}, &again));
+            EXPECT_EQ(again.point, first.point);
+            EXPECT_EQ(again.collider, first.collider);
+        }
+    EXPECT_EQ(world.rayCacheHits() - hitsBefore, 3 * rays.size());
 }
 
 // Colliders left alone are not looked at in full every step; whatever
