@@ -210,12 +210,40 @@ protected:
     void predictUnconstraintMotion(btScalar timeStep) override;
 };
 
+// Bullet's tree broadphase with a cheaper walk for ray and line queries
+// that offers the ray callback the very leaves Bullet's walk would, in the
+// same order, so every query's answer keeps its bits (ties between objects go
+// to the first offered). The wide boxes of a track's ground, walls and
+// triggers wrap most inner nodes of the tree, so a short wheel ray reaches
+// most of them; Bullet's slab test at each one cost more than the leaves'
+// own tests. See WorldBroadphase.cpp for why the answers cannot differ.
+class WorldBroadphase : public btDbvtBroadphase {
+public:
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+                 const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
+    // Bullet's own walk, for tests to hold the two side by side.
+    void bulletRayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback) {
+        btDbvtBroadphase::rayTest(rayFrom, rayTo, callback);
+    }
+
+private:
+    // A box can pass the ray's slab test only if on every axis its min is
+    // below minBelow and its max above maxAbove.
+    struct RayWindow {
+        float minBelow[3];
+        float maxAbove[3];
+    };
+    static bool windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window);
+    void walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& callback, const RayWindow& window);
+    std::vector<const btDbvtNode*> stack_;
+};
+
 struct WorldImpl {
     WorldImpl();
     ~WorldImpl();
     btDefaultCollisionConfiguration config;
     WorldDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    WorldBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     LayerFilter filter;

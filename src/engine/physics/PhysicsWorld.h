@@ -101,6 +101,13 @@ public:
     // Line queries answered from the world's cache of unchanged queries
     // (physics_detail::RayCache) instead of a new Bullet ray, since creation.
     std::uint64_t rayCacheHits() const;
+    // The objects a line query's broadphase walk hands on for a closer look,
+    // in order, each as the game object of its body or collider: from the
+    // world's own walk and from Bullet's. For tests, which hold them equal.
+    struct RayWalks {
+        std::vector<const GameObject*> ours, bullets;
+    };
+    RayWalks rayWalksForTests(Vec3 from, Vec3 to);
     // Structural changes are picked up at the next step or query; this one
     // forces a full re-scan (after re-parenting colliders under another body).
     void markStructureChanged() { structureDirty_ = true; }

@@ -1,0 +1,103 @@
+// The world's own broadphase walk for line queries against Bullet's: the
+// same objects handed on for a closer look, in the same order, for every ray.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PhysicsRig.h"
+
+using namespace physics_test;
+
+namespace {
+
+GameObject& staticBox(Engine& e, const std::string& name, Vec3 at, Vec3 size, bool trigger = false) {
+    GameObject& o = e.createObject(name);
+    o.transform().setPosition(at);
+    auto& box = o.addComponent<BoxCollider>();
+    box.size = size;
+    box.isTrigger = trigger;
+    return o;
+}
+
+// A flat mesh square from `lo` to `hi` (x and z, metres) at height y: its
+// box has no height, and its faces sit on the exact coordinates the rays
+// below start and end on.
+void flatMesh(Engine& e, const std::string& name, float lo, float hi, float y) {
+    auto& mesh = e.createObject(name).addComponent<MeshCollider>();
+    mesh.vertices = {{lo, y, lo}, {hi, y, lo}, {lo, y, hi}, {hi, y, hi}};
+    mesh.indices = {0, 2, 1, 1, 2, 3};
+}
+
+// A track's mix: a long ground and walls whose boxes wrap most of the tree,
+// a wide trigger, a grass patch level with the ground (rays there meet two
+// objects at the same height), rows of small props, bodies awake and asleep,
+// and a car.
+void buildTrack(Engine& e) {
+    flatMesh(e, "Ground", -150, 150, 0);
+    flatMesh(e, "Grass", 32, 96, 0);
+    staticBox(e, "Wall N", {0, 1.5f, 152}, {304, 3, 4});
+    staticBox(e, "Wall S", {0, 1.5f, -152}, {304, 3, 4});
+    staticBox(e, "Wall E", {152, 1.5f, 0}, {4, 3, 304});
+    staticBox(e, "Wall W", {-152, 1.5f, 0}, {4, 3, 304});
+    staticBox(e, "Zone", {0, 0, 0}, {600, 40, 600}, true);
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 6; ++j) staticBox(e, "Prop", {-60.0f + 10 * i, 0.5f, -30.0f + 12 * j}, {1, 1, 1});
+    for (int i = 0; i < 8; ++i) {
+        GameObject& cone = staticBox(e, "Cone", {-20.0f + 5 * i, 0.4f, 20}, {0.4f, 0.8f, 0.4f});
+        cone.addComponent<RigidBody>().mass = 4;
+    }
+    makeCar(e, {3, kRideHeight, -4});
+}
+
+// Ray ends from a few exact coordinates (the meshes' edges and height, the
+// props' rows) and from anywhere, so that some rays start or end exactly on
+// a box's face or run along one.
+float coordinate(std::mt19937& rng, float lo, float hi) {
+    static const float exact[] = {-150, 150, 32, 96, 0, -60, -30, 50, 20, 0.5f, -0.5f};
+    std::uniform_int_distribution<int> pick(0, 3);
+    if (pick(rng) == 0) return exact[std::uniform_int_distribution<int>(0, std::size(exact) - 1)(rng)];
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+}
+
+TEST(Queries, BroadphaseWalkHandsOnBulletsObjectsInBulletsOrder) {
+    Engine e;
+    buildTrack(e);
+    PhysicsWorld& world = PhysicsWorld::of(e);
+    // Steps let the cones fall asleep and move into Bullet's fixed tree, and
+    // let Bullet reshape both trees a little each step.
+    std::mt19937 rng(7);
+    int rays = 0, withSeveral = 0;
+    for (int round = 0; round < 6; ++round) {
+        e.runFrames(round == 0 ? 1 : 40, kStep);
+        for (int i = 0; i < 3000; ++i) {
+            Vec3 from{coordinate(rng, -200, 200), coordinate(rng, -5, 30), coordinate(rng, -200, 200)};
+            Vec3 to;
+            switch (i % 4) {
+                case 0:  // a wheel's short ray straight down
+                    to = from + Vec3{0, -std::uniform_real_distribution<float>(0.01f, 2)(rng), 0};
+                    break;
+                case 1:  // along an axis
+                    to = from;
+                    (i % 3 == 0 ? to.x : i % 3 == 1 ? to.z : to.y) += std::uniform_real_distribution<float>(-100, 100)(rng);
+                    break;
+                case 2:  // nearly straight down, as from a leaning car
+                    to = from + Vec3{std::uniform_real_distribution<float>(-0.05f, 0.05f)(rng), -1.2f,
+                                     std::uniform_real_distribution<float>(-0.05f, 0.05f)(rng)};
+                    break;
+                default:  // anywhere to anywhere
+                    to = {coordinate(rng, -200, 200), coordinate(rng, -5, 30), coordinate(rng, -200, 200)};
+            }
+            const PhysicsWorld::RayWalks walks = world.rayWalksForTests(from, to);
+            ++rays;
+            if (walks.bullets.size() > 1) ++withSeveral;
+            ASSERT_EQ(walks.ours, walks.bullets) << "ray " << rays << " from (" << from.x << ", " << from.y << ", "
+                                                 << from.z << ") to (" << to.x << ", " << to.y << ", " << to.z << ")";
+        }
+    }
+    EXPECT_GT(withSeveral, rays / 10) << "many rays should meet several boxes (the trigger and the ground at least)";
+}
+
+}  // namespace
