@@ -50,6 +50,11 @@ struct ObjectRef {
     const btCollisionShape* seenShape = nullptr;
     int seenShapeRevision = -1;
     long changedStep = -1;
+    // The step in which the dispatcher last compared them: an object meets
+    // several others in one step (the ground every parked cone), and nothing
+    // moves while the step's pairs are collided, so the first look answers
+    // for all.
+    long lookedStep = -1;
 };
 
 // Bullet counts a bare static collision object (ground, wall, trigger) as

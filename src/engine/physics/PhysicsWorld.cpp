@@ -86,6 +86,8 @@ bool WorldDispatcher::settledAgainst(const btCollisionObject* staticSide, const 
 bool WorldDispatcher::changedThisStep(const btCollisionObject* object) const {
     auto* ref = static_cast<ObjectRef*>(object->getUserPointer());
     if (!ref) return true;
+    if (ref->lookedStep == *stepCount) return ref->changedStep == *stepCount;
+    ref->lookedStep = *stepCount;
     const btTransform& pose = object->getWorldTransform();
     const btCollisionShape* shape = object->getCollisionShape();
     const int shapeRevision = shape && shape->isCompound()

@@ -400,6 +400,43 @@ TEST(Collisions, SleepingBodyKeepsItsGroundContactAndMeetsWhatComesToIt) {
     EXPECT_EQ(coneListener.collisions[2].rigidbody, car.body);
 }
 
+// A static object moved in one step meets every sleeper it lands on, not
+// only the first pair collided: the dispatcher looks at each object once a
+// step and must answer "changed" to every later pair of that step too, and
+// "unchanged" again in the next step (the sleepers stay entered, not left
+// and re-entered).
+TEST(Collisions, StaticMovedOntoSeveralSleepersMeetsEveryOne) {
+    Engine e;
+    makeGround(e, 100, 10);
+    std::vector<Listener*> listeners;
+    for (int i = 0; i < 3; ++i) {
+        GameObject& cone = e.createObject("Cone");
+        cone.transform().setPosition({-1.0f + i, 0.01f, 0});
+        cone.addComponent<RigidBody>().mass = 4;
+        auto& box = cone.addComponent<BoxCollider>();
+        box.center = {0, 0.35f, 0};
+        box.size = {0.4f, 0.7f, 0.4f};
+        listeners.push_back(&cone.addComponent<Listener>());
+    }
+    GameObject& gate = e.createObject("Gate");
+    gate.transform().setPosition({30, 1, 0});
+    auto& gateBox = gate.addComponent<BoxCollider>();
+    gateBox.isTrigger = true;
+    gateBox.size = {4, 3, 3};
+    e.runFor(4.0f);
+    for (Listener* l : listeners) ASSERT_TRUE(l->getComponent<RigidBody>()->isSleeping());
+
+    gate.transform().setPosition({0, 1, 0});
+    e.runFor(0.5f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(listeners[i]->entered.size(), 1u) << "cone " << i;
+        EXPECT_TRUE(listeners[i]->left.empty()) << "cone " << i;
+    }
+    gate.transform().setPosition({30, 1, 0});
+    e.runFor(0.2f);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(listeners[i]->left.size(), 1u) << "cone " << i;
+}
+
 TEST(Collisions, BoxSlidesOverMeshSeamsWithoutBumping) {
     Engine e;
     auto ice = std::make_shared<SurfaceMaterial>(SurfaceMaterial{"ice", 0.0f, 0.0f, 0.0f});
