@@ -222,6 +222,12 @@ protected:
 // triggers wrap most inner nodes of the tree, so a short wheel ray reaches
 // most of them; Bullet's slab test at each one cost more than the leaves'
 // own tests. See WorldBroadphase.cpp for why the answers cannot differ.
+//
+// Bullet's fixed tree (everything that has not moved for two steps: the
+// track, parked props) is in addition indexed by a grid over x and z while
+// it stays unchanged, its leaves numbered in Bullet's walk order: a short ray
+// within one cell looks only at that cell's leaves and the few too big for
+// the grid, merged in that order.
 class WorldBroadphase : public btDbvtBroadphase {
 public:
     void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
@@ -230,6 +236,17 @@ public:
     void bulletRayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback) {
         btDbvtBroadphase::rayTest(rayFrom, rayTo, callback);
     }
+    // Rays answered through the fixed tree's grid since creation (tests).
+    std::uint64_t gridRays() const { return gridRays_; }
+
+    // Everything that can change Bullet's fixed tree goes through these.
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int group, int mask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    void resetPool(btDispatcher* dispatcher) override;
 
 private:
     // A box can pass the ray's slab test only if on every axis its min is
@@ -238,9 +255,33 @@ private:
         float minBelow[3];
         float maxAbove[3];
     };
+    struct FixedLeaf {
+        float lo[3], hi[3];
+        const btBroadphaseProxy* proxy;
+    };
+    // The fixed tree's leaves in walk order, and the grid over them.
+    struct FixedIndex {
+        std::uint64_t revision = ~std::uint64_t{0};  // of the fixed tree it was built from
+        std::vector<FixedLeaf> leaves;
+        std::vector<std::uint32_t> big;              // leaves over too many cells, ascending
+        double originX = 0, originZ = 0;             // m
+        double cellsPerMetre = 0;
+        int nx = 0, nz = 0;
+        std::vector<std::uint32_t> cellStart;        // nx * nz + 1 offsets into cellLeaves
+        std::vector<std::uint32_t> cellLeaves;       // each cell's leaves, ascending
+        int cellX(double x) const;
+        int cellZ(double z) const;
+    };
     static bool windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window);
     void walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& callback, const RayWindow& window);
+    void rayTestFixed(const btVector3& from, btBroadphaseRayCallback& callback, const RayWindow& window);
+    void rebuildFixedIndex();
     std::vector<const btDbvtNode*> stack_;
+    std::uint64_t fixedRevision_ = 0;  // moves with every change of m_sets[1]
+    std::uint64_t quietSince_ = 0;     // the revision the last rays saw, and how many saw it
+    int quietRays_ = 0;
+    FixedIndex fixed_;
+    std::uint64_t gridRays_ = 0;
 };
 
 struct WorldImpl {

@@ -106,6 +106,7 @@ public:
     // world's own walk and from Bullet's. For tests, which hold them equal.
     struct RayWalks {
         std::vector<const GameObject*> ours, bullets;
+        bool viaGrid = false;  // ours looked at the still parts of the world through their grid
     };
     RayWalks rayWalksForTests(Vec3 from, Vec3 to);
     // Structural changes are picked up at the next step or query; this one

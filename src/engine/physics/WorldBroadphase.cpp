@@ -1,4 +1,5 @@
 // The broadphase walk of ray and line queries (see WorldBroadphase).
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -17,6 +18,18 @@ float atLeastReachAway(float from, double reach, double side) {
     const float outward = side > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     while (side * (static_cast<double>(t) - from) < reach) t = std::nextafter(t, outward);
     return t;
+}
+
+constexpr int kQuietRays = 16;           // rays a changed fixed tree must stay unchanged for before it is indexed
+constexpr double kCellMetres = 8;        // grid cell side to start from
+constexpr long kMaxCellsPerLeaf = 64;    // a leaf over more cells is looked at by every ray
+constexpr long kMaxCells = 1 << 16;      // past this the cells grow
+
+bool leafTestable(const btVector3& from, const btBroadphaseRayCallback& callback, const btVector3& lo, const btVector3& hi) {
+    const btVector3 zero(0, 0, 0);
+    const btVector3 bounds[2] = {lo - zero, hi - zero};  // as Bullet's walk forms them for a plain ray
+    btScalar tmin = 1;
+    return btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max);
 }
 
 }  // namespace
@@ -50,8 +63,18 @@ void WorldBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, 
         btDbvtBroadphase::rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
         return;
     }
+    if (fixed_.revision != fixedRevision_) {
+        // Bullet reshapes its fixed tree for a while after anything joins
+        // it: index it once it has held still for a few rays.
+        if (quietSince_ != fixedRevision_) {
+            quietSince_ = fixedRevision_;
+            quietRays_ = 0;
+        }
+        if (++quietRays_ >= kQuietRays) rebuildFixedIndex();
+    }
     walk(m_sets[0].m_root, rayFrom, callback, window);
-    walk(m_sets[1].m_root, rayFrom, callback, window);
+    if (fixed_.revision == fixedRevision_) rayTestFixed(rayFrom, callback, window);
+    else walk(m_sets[1].m_root, rayFrom, callback, window);
 }
 
 bool WorldBroadphase::windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window) {
@@ -80,7 +103,6 @@ void WorldBroadphase::walk(const btDbvtNode* root, const btVector3& from, btBroa
     if (!root) return;
     stack_.clear();
     stack_.push_back(root);
-    const btVector3 zero(0, 0, 0);
     while (!stack_.empty()) {
         const btDbvtNode* node = stack_.back();
         stack_.pop_back();
@@ -94,11 +116,165 @@ void WorldBroadphase::walk(const btDbvtNode* root, const btVector3& from, btBroa
             stack_.push_back(node->childs[1]);
             continue;
         }
-        const btVector3 bounds[2] = {lo - zero, hi - zero};  // as Bullet's walk forms them for a plain ray
-        btScalar tmin = 1;
-        if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max))
-            callback.process(static_cast<const btBroadphaseProxy*>(node->data));
+        if (leafTestable(from, callback, lo, hi)) callback.process(static_cast<const btBroadphaseProxy*>(node->data));
     }
+}
+
+// --- the fixed tree's grid ------------------------------------------------------------
+//
+// A leaf that passes the slab test has, on x, its min below the window's
+// minBelow and its max above its maxAbove, so its x range meets the window's
+// [maxAbove, minBelow]; the same on z. When that window lies in one cell, the
+// leaf's cell range (mapped by the same monotonic cell function) holds that
+// cell, so the cell lists every such leaf. Leaves too big for the grid or
+// with a non-finite box are looked at by every ray. Both lists hold leaf
+// numbers in Bullet's walk order, so merging them keeps that order.
+
+int WorldBroadphase::FixedIndex::cellX(double x) const {
+    const double t = (x - originX) * cellsPerMetre;
+    if (!(t >= 0)) return 0;  // NaN too: a leaf with one never gets here
+    return t >= nx - 1 ? nx - 1 : static_cast<int>(t);
+}
+
+int WorldBroadphase::FixedIndex::cellZ(double z) const {
+    const double t = (z - originZ) * cellsPerMetre;
+    if (!(t >= 0)) return 0;
+    return t >= nz - 1 ? nz - 1 : static_cast<int>(t);
+}
+
+void WorldBroadphase::rebuildFixedIndex() {
+    FixedIndex& f = fixed_;
+    f.revision = fixedRevision_;
+    f.leaves.clear();
+    f.big.clear();
+    f.cellStart.clear();
+    f.cellLeaves.clear();
+    f.nx = f.nz = 0;
+    if (m_sets[1].m_root) {
+        stack_.clear();
+        stack_.push_back(m_sets[1].m_root);
+        while (!stack_.empty()) {  // Bullet's walk order, nothing left out
+            const btDbvtNode* node = stack_.back();
+            stack_.pop_back();
+            if (node->isinternal()) {
+                stack_.push_back(node->childs[0]);
+                stack_.push_back(node->childs[1]);
+                continue;
+            }
+            FixedLeaf leaf;
+            for (int i = 0; i < 3; ++i) {
+                leaf.lo[i] = node->volume.Mins()[i];
+                leaf.hi[i] = node->volume.Maxs()[i];
+            }
+            leaf.proxy = static_cast<const btBroadphaseProxy*>(node->data);
+            f.leaves.push_back(leaf);
+        }
+    }
+    // Grid bounds over the leaves it can take.
+    double cell = kCellMetres;
+    const auto cellsOver = [&](const FixedLeaf& l, double side) {
+        return (static_cast<long>((static_cast<double>(l.hi[0]) - l.lo[0]) / side) + 2) *
+               (static_cast<long>((static_cast<double>(l.hi[2]) - l.lo[2]) / side) + 2);
+    };
+    const auto griddable = [&](const FixedLeaf& l) {
+        for (int i : {0, 2})
+            if (!std::isfinite(l.lo[i]) || !std::isfinite(l.hi[i]) || !(l.lo[i] <= l.hi[i])) return false;
+        return cellsOver(l, kCellMetres) <= kMaxCellsPerLeaf;
+    };
+    double minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY;
+    for (const FixedLeaf& l : f.leaves)
+        if (griddable(l)) {
+            minX = std::min(minX, static_cast<double>(l.lo[0]));
+            maxX = std::max(maxX, static_cast<double>(l.hi[0]));
+            minZ = std::min(minZ, static_cast<double>(l.lo[2]));
+            maxZ = std::max(maxZ, static_cast<double>(l.hi[2]));
+        }
+    if (minX <= maxX) {
+        while ((static_cast<long>((maxX - minX) / cell) + 1) * (static_cast<long>((maxZ - minZ) / cell) + 1) > kMaxCells)
+            cell *= 2;
+        f.originX = minX;
+        f.originZ = minZ;
+        f.cellsPerMetre = 1 / cell;
+        f.nx = static_cast<int>((maxX - minX) / cell) + 1;
+        f.nz = static_cast<int>((maxZ - minZ) / cell) + 1;
+    }
+    // Count, then fill, the cells (counting sort keeps each list ascending).
+    f.cellStart.assign(static_cast<std::size_t>(f.nx) * f.nz + 1, 0);
+    const auto forCells = [&](const FixedLeaf& l, auto&& visit) {
+        const int x0 = f.cellX(l.lo[0]), x1 = f.cellX(l.hi[0]), z0 = f.cellZ(l.lo[2]), z1 = f.cellZ(l.hi[2]);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) visit(static_cast<std::size_t>(z) * f.nx + x);
+    };
+    for (std::uint32_t i = 0; i < f.leaves.size(); ++i) {
+        if (f.nx == 0 || !griddable(f.leaves[i])) {
+            f.big.push_back(i);
+            continue;
+        }
+        forCells(f.leaves[i], [&](std::size_t c) { ++f.cellStart[c + 1]; });
+    }
+    for (std::size_t c = 1; c < f.cellStart.size(); ++c) f.cellStart[c] += f.cellStart[c - 1];
+    f.cellLeaves.resize(f.cellStart.back());
+    std::vector<std::uint32_t> fill(f.cellStart.begin(), f.cellStart.end() - 1);
+    for (std::uint32_t i = 0; i < f.leaves.size(); ++i)
+        if (f.nx != 0 && griddable(f.leaves[i])) forCells(f.leaves[i], [&](std::size_t c) { f.cellLeaves[fill[c]++] = i; });
+}
+
+void WorldBroadphase::rayTestFixed(const btVector3& from, btBroadphaseRayCallback& callback, const RayWindow& w) {
+    const FixedIndex& f = fixed_;
+    const std::uint32_t* cellBegin = nullptr;
+    const std::uint32_t* cellEnd = nullptr;
+    if (f.nx != 0) {
+        const int x = f.cellX(w.maxAbove[0]), z = f.cellZ(w.maxAbove[2]);
+        if (x != f.cellX(w.minBelow[0]) || z != f.cellZ(w.minBelow[2])) {
+            walk(m_sets[1].m_root, from, callback, w);  // a longer ray: the tree
+            return;
+        }
+        const std::size_t c = static_cast<std::size_t>(z) * f.nx + x;
+        cellBegin = f.cellLeaves.data() + f.cellStart[c];
+        cellEnd = f.cellLeaves.data() + f.cellStart[c + 1];
+    }
+    ++gridRays_;
+    const std::uint32_t* big = f.big.data();
+    const std::uint32_t* bigEnd = big + f.big.size();
+    while (big != bigEnd || cellBegin != cellEnd) {
+        const std::uint32_t i = cellBegin == cellEnd || (big != bigEnd && *big < *cellBegin) ? *big++ : *cellBegin++;
+        const FixedLeaf& l = f.leaves[i];
+        if (l.lo[0] >= w.minBelow[0] || l.lo[1] >= w.minBelow[1] || l.lo[2] >= w.minBelow[2] || l.hi[0] <= w.maxAbove[0] ||
+            l.hi[1] <= w.maxAbove[1] || l.hi[2] <= w.maxAbove[2])
+            continue;
+        if (leafTestable(from, callback, btVector3(l.lo[0], l.lo[1], l.lo[2]), btVector3(l.hi[0], l.hi[1], l.hi[2])))
+            callback.process(l.proxy);
+    }
+}
+
+btBroadphaseProxy* WorldBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                                void* userPtr, int group, int mask, btDispatcher* dispatcher) {
+    ++fixedRevision_;  // new proxies go into the dynamic tree; counted anyway, they are rare
+    return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
+}
+
+void WorldBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    ++fixedRevision_;
+    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void WorldBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                              btDispatcher* dispatcher) {
+    // A fixed proxy given a box (even its own) leaves the fixed tree.
+    if (static_cast<btDbvtProxy*>(proxy)->stage == STAGECOUNT) ++fixedRevision_;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+}
+
+void WorldBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    // Bullet's collide() reshapes the fixed tree while it has optimising
+    // left, and moves into it the proxies of the stage it comes round to.
+    if (m_fixedleft > 0 || m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT]) ++fixedRevision_;
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
+void WorldBroadphase::resetPool(btDispatcher* dispatcher) {
+    ++fixedRevision_;
+    btDbvtBroadphase::resetPool(dispatcher);
 }
 
 }  // namespace eng::physics_detail
@@ -135,9 +311,11 @@ PhysicsWorld::RayWalks PhysicsWorld::rayWalksForTests(Vec3 from, Vec3 to) {
     if (structureDirty_) syncStructure();
     const btVector3 a = physics_detail::toBt(from), b = physics_detail::toBt(to);
     LeafRecorder ours(a, b), bullets(a, b);
+    const std::uint64_t gridRays = impl_->broadphase.gridRays();
     impl_->broadphase.rayTest(a, b, ours);
+    const bool viaGrid = impl_->broadphase.gridRays() != gridRays;
     impl_->broadphase.bulletRayTest(a, b, bullets);
-    return {std::move(ours.seen), std::move(bullets.seen)};
+    return {std::move(ours.seen), std::move(bullets.seen), viaGrid};
 }
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,51 +54,81 @@ void buildTrack(Engine& e) {
 }
 
 // Ray ends from a few exact coordinates (the meshes' edges and height, the
-// props' rows) and from anywhere, so that some rays start or end exactly on
+// props' rows, the walls, where things are moved to) and from anywhere, so that some rays start or end exactly on
 // a box's face or run along one.
 float coordinate(std::mt19937& rng, float lo, float hi) {
-    static const float exact[] = {-150, 150, 32, 96, 0, -60, -30, 50, 20, 0.5f, -0.5f};
-    std::uniform_int_distribution<int> pick(0, 3);
+    static const float exact[] = {-150, 150, 32, 96, 0, -60, -30, 50, 20, 0.5f, -0.5f, 152, -152, 151, 1.5f, 7, -5};
+    std::uniform_int_distribution<int> pick(0, 1);
     if (pick(rng) == 0) return exact[std::uniform_int_distribution<int>(0, std::size(exact) - 1)(rng)];
     return std::uniform_real_distribution<float>(lo, hi)(rng);
 }
 
+// Rays in every state the still part of the world goes through: new, settled
+// (the cones asleep and moved into Bullet's fixed tree), and just after each
+// kind of change to it, both before and after the world indexes it again.
 TEST(Queries, BroadphaseWalkHandsOnBulletsObjectsInBulletsOrder) {
     Engine e;
     buildTrack(e);
     PhysicsWorld& world = PhysicsWorld::of(e);
-    // Steps let the cones fall asleep and move into Bullet's fixed tree, and
-    // let Bullet reshape both trees a little each step.
+    GameObject* wallN = e.find("Wall N");
+    GameObject* wallE = e.find("Wall E");
+    GameObject* prop = e.find("Prop");
+    GameObject* cone = e.find("Cone");
+    ASSERT_TRUE(wallN && wallE && prop && cone);
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"none: new", [] {}},
+        // Long enough for Bullet to finish reshaping its fixed tree, so that
+        // only the changes below move it.
+        {"none: settled", [&] { e.runFrames(200, kStep); }},
+        {"wall moved", [&] { wallN->transform().setPosition({0, 1.5f, 20}); }},
+        {"prop destroyed", [&] { e.destroy(*prop); }},
+        {"prop added", [&] { staticBox(e, "New prop", {7, 0.5f, 7}, {2, 1, 2}); }},
+        {"cone woken", [&] { cone->getComponent<RigidBody>()->setVelocity({0, 3, 1}); }},
+        {"wall disabled", [&] { wallE->setActive(false); }},
+    };
     std::mt19937 rng(7);
-    int rays = 0, withSeveral = 0;
-    for (int round = 0; round < 6; ++round) {
-        e.runFrames(round == 0 ? 1 : 40, kStep);
-        for (int i = 0; i < 3000; ++i) {
-            Vec3 from{coordinate(rng, -200, 200), coordinate(rng, -5, 30), coordinate(rng, -200, 200)};
-            Vec3 to;
-            switch (i % 4) {
-                case 0:  // a wheel's short ray straight down
-                    to = from + Vec3{0, -std::uniform_real_distribution<float>(0.01f, 2)(rng), 0};
-                    break;
-                case 1:  // along an axis
-                    to = from;
-                    (i % 3 == 0 ? to.x : i % 3 == 1 ? to.z : to.y) += std::uniform_real_distribution<float>(-100, 100)(rng);
-                    break;
-                case 2:  // nearly straight down, as from a leaning car
-                    to = from + Vec3{std::uniform_real_distribution<float>(-0.05f, 0.05f)(rng), -1.2f,
-                                     std::uniform_real_distribution<float>(-0.05f, 0.05f)(rng)};
-                    break;
-                default:  // anywhere to anywhere
-                    to = {coordinate(rng, -200, 200), coordinate(rng, -5, 30), coordinate(rng, -200, 200)};
+    int rays = 0, withSeveral = 0, viaGrid = 0;
+    for (const Change& change : changes) {
+        change.apply();
+        for (int settle : {0, 1, 40}) {
+            // No step: the queries take the change in at once.
+            if (settle == 0) world.markStructureChanged();
+            e.runFrames(settle, kStep);
+            for (int i = 0; i < 1000; ++i) {
+                Vec3 from{coordinate(rng, -200, 200), coordinate(rng, -5, 30), coordinate(rng, -200, 200)};
+                Vec3 to;
+                switch (i % 4) {
+                    case 0:  // a wheel's short ray straight down
+                        to = from + Vec3{0, -std::uniform_real_distribution<float>(0.01f, 2)(rng), 0};
+                        break;
+                    case 1:  // along an axis
+                        to = from;
+                        (i % 3 == 0 ? to.x : i % 3 == 1 ? to.z : to.y) +=
+                            std::uniform_real_distribution<float>(-100, 100)(rng);
+                        break;
+                    case 2:  // nearly straight down, as from a leaning car
+                        to = from + Vec3{std::uniform_real_distribution<float>(-0.05f, 0.05f)(rng), -1.2f,
+                                         std::uniform_real_distribution<float>(-0.05f, 0.05f)(rng)};
+                        break;
+                    default:  // anywhere to anywhere
+                        to = {coordinate(rng, -200, 200), coordinate(rng, -5, 30), coordinate(rng, -200, 200)};
+                }
+                const PhysicsWorld::RayWalks walks = world.rayWalksForTests(from, to);
+                ++rays;
+                if (walks.bullets.size() > 1) ++withSeveral;
+                if (walks.viaGrid) ++viaGrid;
+                ASSERT_EQ(walks.ours, walks.bullets)
+                    << change.what << ", " << settle << " steps on: ray " << i << " from (" << from.x << ", " << from.y
+                    << ", " << from.z << ") to (" << to.x << ", " << to.y << ", " << to.z << ")";
             }
-            const PhysicsWorld::RayWalks walks = world.rayWalksForTests(from, to);
-            ++rays;
-            if (walks.bullets.size() > 1) ++withSeveral;
-            ASSERT_EQ(walks.ours, walks.bullets) << "ray " << rays << " from (" << from.x << ", " << from.y << ", "
-                                                 << from.z << ") to (" << to.x << ", " << to.y << ", " << to.z << ")";
         }
     }
     EXPECT_GT(withSeveral, rays / 10) << "many rays should meet several boxes (the trigger and the ground at least)";
+    EXPECT_GT(viaGrid, rays / 3) << "the short rays of a settled world go through the grid";
 }
 
 }  // namespace
