@@ -1,6 +1,7 @@
 // The broadphase walk of ray and line queries (see WorldBroadphase).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/physics/PhysicsInternal.h"
@@ -11,19 +12,30 @@ namespace eng::physics_detail {
 
 namespace {
 
+// The next float above t (finite or +inf; t itself when +inf): nextafter
+// without the library call, for the ray window below.
+float nextUp(float t) {
+    if (t == 0) return std::numeric_limits<float>::denorm_min();
+    if (t == std::numeric_limits<float>::infinity()) return t;
+    std::uint32_t bits;
+    std::memcpy(&bits, &t, sizeof bits);
+    bits = t > 0 ? bits + 1 : bits - 1;  // magnitude up for positives, down for negatives
+    std::memcpy(&t, &bits, sizeof bits);
+    return t;
+}
+
 // The float nearest `from` + side * reach (side +1 or -1, reach >= 0 in
 // metres) that is at least `reach` away from `from` on that side.
 float atLeastReachAway(float from, double reach, double side) {
     float t = static_cast<float>(static_cast<double>(from) + side * reach);
-    const float outward = side > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-    while (side * (static_cast<double>(t) - from) < reach) t = std::nextafter(t, outward);
+    while (side * (static_cast<double>(t) - from) < reach) t = side > 0 ? nextUp(t) : -nextUp(-t);
     return t;
 }
 
 constexpr int kQuietRays = 16;           // rays a changed fixed tree must stay unchanged for before it is indexed
 constexpr double kCellMetres = 8;        // grid cell side to start from
-constexpr long kMaxCellsPerLeaf = 64;    // a leaf over more cells is looked at by every ray
-constexpr long kMaxCells = 1 << 16;      // past this the cells grow
+constexpr long kMaxCellsPerLeaf = 256;   // a leaf over more cells (a whole track's ground) is looked at by every ray
+constexpr long kMaxCells = 1 << 15;      // past this the cells grow (a rebuild clears them all)
 
 bool leafTestable(const btVector3& from, const btBroadphaseRayCallback& callback, const btVector3& lo, const btVector3& hi) {
     const btVector3 zero(0, 0, 0);
@@ -85,7 +97,8 @@ bool WorldBroadphase::windowOf(const btVector3& from, const btBroadphaseRayCallb
     for (int i = 0; i < 3; ++i) {
         const float f = from[i];
         const float v = callback.m_rayDirectionInverse[i];  // 1/m; Bullet's 1e30 for an axis the ray does not move along
-        if (!std::isfinite(f) || !std::isfinite(v) || v == 0 || (v < 0) != (callback.m_signs[i] != 0)) return false;
+        // x - x is 0 for every finite x and NaN for infinities and NaNs.
+        if (!(f - f == 0) || !(v - v == 0) || v == 0 || (v < 0) != (callback.m_signs[i] != 0)) return false;
         const double reach = length / std::fabs(static_cast<double>(v)) * (1 + 1e-6);
         if (v > 0) {
             window.minBelow[i] = atLeastReachAway(f, reach, 1);
