@@ -21,9 +21,13 @@ struct StepOps {
     // solver already sees it.
     static void applyPending(BodyProxy& bp, float dt) {
         RigidBody& body = *bp.body;
+        // Every add* raises `any` and the reset below clears every field, so
+        // without it they all still hold the reset's zeros: nothing to copy
+        // or clear (a parked prop's step).
+        if (!body.pending_.any) return;
         RigidBody::Pending p = body.pending_;
         body.pending_ = {};
-        if (!p.any || body.isKinematic) return;
+        if (body.isKinematic) return;
         btRigidBody& rb = *bp.rb;
         const float invMass = 1.0f / std::max(body.mass, 1e-6f);
         const Vec3 dv = p.linearAccel * dt + p.linearImpulse * invMass + p.deltaV;
