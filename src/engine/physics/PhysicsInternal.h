@@ -272,8 +272,20 @@ private:
         int cellX(double x) const;
         int cellZ(double z) const;
     };
-    static bool windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window);
-    void walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& callback, const RayWindow& window);
+    // Whether a window can be formed for the ray (finite, of normal length).
+    static bool windowUsable(const btVector3& from, const btBroadphaseRayCallback& callback);
+    static void windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window);
+    struct LazyWindow {
+        const btVector3& from;
+        btBroadphaseRayCallback& callback;
+        RayWindow window{};
+        bool formed = false, usable = false;
+        const RayWindow* get();  // null for a ray that gets none
+    };
+    void walkTree(const btDbvtNode* root, LazyWindow& window);
+    void walkExact(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& callback);
+    // Null window: Bullet's slab test at every node.
+    void walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& callback, const RayWindow* window);
     void rayTestFixed(const btVector3& from, btBroadphaseRayCallback& callback, const RayWindow& window);
     void rebuildFixedIndex();
     std::vector<const btDbvtNode*> stack_;

@@ -32,14 +32,17 @@ float atLeastReachAway(float from, double reach, double side) {
     return t;
 }
 
+constexpr int kGridLeaves = 8;           // a fixed tree with fewer leaves is walked
 constexpr int kQuietRays = 16;           // rays a changed fixed tree must stay unchanged for before it is indexed
 constexpr double kCellMetres = 8;        // grid cell side to start from
 constexpr long kMaxCellsPerLeaf = 256;   // a leaf over more cells (a whole track's ground) is looked at by every ray
 constexpr long kMaxCells = 1 << 15;      // past this the cells grow (a rebuild clears them all)
 
-bool leafTestable(const btVector3& from, const btBroadphaseRayCallback& callback, const btVector3& lo, const btVector3& hi) {
-    const btVector3 zero(0, 0, 0);
-    const btVector3 bounds[2] = {lo - zero, hi - zero};  // as Bullet's walk forms them for a plain ray
+// Bullet's slab test of a leaf, as its walk does it for a plain ray (whose
+// swept box is zero: Bullet's bounds min - 0 and max - 0 are min and max).
+[[gnu::always_inline]] inline bool leafTestable(const btVector3& from, const btBroadphaseRayCallback& callback,
+                                                const btVector3& lo, const btVector3& hi) {
+    const btVector3 bounds[2] = {lo, hi};
     btScalar tmin = 1;
     return btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, callback.m_lambda_max);
 }
@@ -64,15 +67,24 @@ bool leafTestable(const btVector3& from, const btBroadphaseRayCallback& callback
 //    test only gets harder as the box shrinks (each rounding step is
 //    monotonic), so a leaf below a failing node fails its own test.
 // The walk order is Bullet's too: the dynamic tree, then the fixed one, each
-// depth first with a node's second child before its first.
+// depth first with a node's second child before its first. The window is
+// formed only when a walk meets an inner node (a tree of one leaf needs just
+// that leaf's test), and a ray it cannot be formed for (non-finite, no
+// length) is walked with the slab test at every node, as Bullet does.
 void WorldBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
-    RayWindow window;
     const bool plainRay = aabbMin.x() == 0 && aabbMin.y() == 0 && aabbMin.z() == 0 && aabbMax.x() == 0 &&
                           aabbMax.y() == 0 && aabbMax.z() == 0;
-    if (!plainRay || !windowOf(rayFrom, callback, window)) {
-        // Swept boxes and odd rays (non-finite, zero length): Bullet's own walk.
+    if (!plainRay) {  // a swept box: Bullet's own walk
         btDbvtBroadphase::rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
+        return;
+    }
+    // Formed only once a tree has inner nodes: a tree of one leaf (a bare
+    // ground, a lone car) needs nothing but that leaf's slab test.
+    LazyWindow window{rayFrom, callback};
+    walkTree(m_sets[0].m_root, window);
+    if (m_sets[1].m_leaves < kGridLeaves) {
+        walkTree(m_sets[1].m_root, window);
         return;
     }
     if (fixed_.revision != fixedRevision_) {
@@ -84,21 +96,30 @@ void WorldBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, 
         }
         if (++quietRays_ >= kQuietRays) rebuildFixedIndex();
     }
-    walk(m_sets[0].m_root, rayFrom, callback, window);
-    if (fixed_.revision == fixedRevision_) rayTestFixed(rayFrom, callback, window);
-    else walk(m_sets[1].m_root, rayFrom, callback, window);
+    const RayWindow* w = fixed_.revision == fixedRevision_ ? window.get() : nullptr;
+    if (w) rayTestFixed(rayFrom, callback, *w);
+    else walkTree(m_sets[1].m_root, window);
 }
 
-bool WorldBroadphase::windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window) {
+bool WorldBroadphase::windowUsable(const btVector3& from, const btBroadphaseRayCallback& callback) {
     const double length = callback.m_lambda_max;  // m, along the unit direction
     // A length below float's normal range would let the roundings above
-    // lose more than their share.
-    if (!(length >= 1e-30) || !std::isfinite(length)) return false;
+    // lose more than their share. x - x is 0 for every finite x and NaN for
+    // infinities and NaNs.
+    if (!(length >= 1e-30) || !(length - length == 0)) return false;
     for (int i = 0; i < 3; ++i) {
         const float f = from[i];
         const float v = callback.m_rayDirectionInverse[i];  // 1/m; Bullet's 1e30 for an axis the ray does not move along
-        // x - x is 0 for every finite x and NaN for infinities and NaNs.
         if (!(f - f == 0) || !(v - v == 0) || v == 0 || (v < 0) != (callback.m_signs[i] != 0)) return false;
+    }
+    return true;
+}
+
+void WorldBroadphase::windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window) {
+    const double length = callback.m_lambda_max;
+    for (int i = 0; i < 3; ++i) {
+        const float f = from[i];
+        const float v = callback.m_rayDirectionInverse[i];
         const double reach = length / std::fabs(static_cast<double>(v)) * (1 + 1e-6);
         if (v > 0) {
             window.minBelow[i] = atLeastReachAway(f, reach, 1);
@@ -108,12 +129,51 @@ bool WorldBroadphase::windowOf(const btVector3& from, const btBroadphaseRayCallb
             window.maxAbove[i] = atLeastReachAway(f, reach, -1);
         }
     }
-    return true;
+}
+
+const WorldBroadphase::RayWindow* WorldBroadphase::LazyWindow::get() {
+    if (!formed) usable = windowUsable(from, callback);
+    if (!formed && usable) windowOf(from, callback, window);
+    formed = true;
+    return usable ? &window : nullptr;
+}
+
+void WorldBroadphase::walkTree(const btDbvtNode* root, LazyWindow& window) {
+    if (!root) return;
+    if (root->isleaf()) {
+        if (leafTestable(window.from, window.callback, root->volume.Mins(), root->volume.Maxs()))
+            window.callback.process(static_cast<const btBroadphaseProxy*>(root->data));
+        return;
+    }
+    walk(root, window.from, window.callback, window.get());
+}
+
+// Bullet's walk itself, for odd rays (non-finite, zero length) that get no
+// window: the slab test at every node.
+void WorldBroadphase::walkExact(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& callback) {
+    stack_.clear();
+    stack_.push_back(root);
+    while (!stack_.empty()) {
+        const btDbvtNode* node = stack_.back();
+        stack_.pop_back();
+        if (!leafTestable(from, callback, node->volume.Mins(), node->volume.Maxs())) continue;
+        if (node->isinternal()) {
+            stack_.push_back(node->childs[0]);
+            stack_.push_back(node->childs[1]);
+        } else {
+            callback.process(static_cast<const btBroadphaseProxy*>(node->data));
+        }
+    }
 }
 
 void WorldBroadphase::walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& callback,
-                           const RayWindow& w) {
+                           const RayWindow* window) {
     if (!root) return;
+    if (!window) {
+        walkExact(root, from, callback);
+        return;
+    }
+    const RayWindow& w = *window;
     stack_.clear();
     stack_.push_back(root);
     while (!stack_.empty()) {
@@ -239,7 +299,7 @@ void WorldBroadphase::rayTestFixed(const btVector3& from, btBroadphaseRayCallbac
     if (f.nx != 0) {
         const int x = f.cellX(w.maxAbove[0]), z = f.cellZ(w.maxAbove[2]);
         if (x != f.cellX(w.minBelow[0]) || z != f.cellZ(w.minBelow[2])) {
-            walk(m_sets[1].m_root, from, callback, w);  // a longer ray: the tree
+            walk(m_sets[1].m_root, from, callback, &w);  // a longer ray: the tree
             return;
         }
         const std::size_t c = static_cast<std::size_t>(z) * f.nx + x;

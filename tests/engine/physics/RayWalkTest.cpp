@@ -63,6 +63,28 @@ float coordinate(std::mt19937& rng, float lo, float hi) {
     return std::uniform_real_distribution<float>(lo, hi)(rng);
 }
 
+// A ray of one of the kinds the game casts, any ray at all, or now and then
+// one of no length (i picks).
+void randomRay(std::mt19937& rng, int i, Vec3& from, Vec3& to) {
+    from = {coordinate(rng, -200, 200), coordinate(rng, -5, 30), coordinate(rng, -200, 200)};
+    switch (i % 4) {
+        case 0:  // a wheel's short ray straight down
+            to = from + Vec3{0, -std::uniform_real_distribution<float>(0.01f, 2)(rng), 0};
+            break;
+        case 1:  // along an axis
+            to = from;
+            (i % 3 == 0 ? to.x : i % 3 == 1 ? to.z : to.y) += std::uniform_real_distribution<float>(-100, 100)(rng);
+            break;
+        case 2:  // nearly straight down, as from a leaning car
+            to = from + Vec3{std::uniform_real_distribution<float>(-0.05f, 0.05f)(rng), -1.2f,
+                             std::uniform_real_distribution<float>(-0.05f, 0.05f)(rng)};
+            break;
+        default:  // anywhere to anywhere
+            to = {coordinate(rng, -200, 200), coordinate(rng, -5, 30), coordinate(rng, -200, 200)};
+    }
+    if (i % 97 == 0) to = from;  // no length: no direction either
+}
+
 // Rays in every state the still part of the world goes through: new, settled
 // (the cones asleep and moved into Bullet's fixed tree), and just after each
 // kind of change to it, both before and after the world indexes it again.
@@ -99,24 +121,8 @@ TEST(Queries, BroadphaseWalkHandsOnBulletsObjectsInBulletsOrder) {
             if (settle == 0) world.markStructureChanged();
             e.runFrames(settle, kStep);
             for (int i = 0; i < 1000; ++i) {
-                Vec3 from{coordinate(rng, -200, 200), coordinate(rng, -5, 30), coordinate(rng, -200, 200)};
-                Vec3 to;
-                switch (i % 4) {
-                    case 0:  // a wheel's short ray straight down
-                        to = from + Vec3{0, -std::uniform_real_distribution<float>(0.01f, 2)(rng), 0};
-                        break;
-                    case 1:  // along an axis
-                        to = from;
-                        (i % 3 == 0 ? to.x : i % 3 == 1 ? to.z : to.y) +=
-                            std::uniform_real_distribution<float>(-100, 100)(rng);
-                        break;
-                    case 2:  // nearly straight down, as from a leaning car
-                        to = from + Vec3{std::uniform_real_distribution<float>(-0.05f, 0.05f)(rng), -1.2f,
-                                         std::uniform_real_distribution<float>(-0.05f, 0.05f)(rng)};
-                        break;
-                    default:  // anywhere to anywhere
-                        to = {coordinate(rng, -200, 200), coordinate(rng, -5, 30), coordinate(rng, -200, 200)};
-                }
+                Vec3 from, to;
+                randomRay(rng, i, from, to);
                 const PhysicsWorld::RayWalks walks = world.rayWalksForTests(from, to);
                 ++rays;
                 if (walks.bullets.size() > 1) ++withSeveral;
@@ -129,6 +135,31 @@ TEST(Queries, BroadphaseWalkHandsOnBulletsObjectsInBulletsOrder) {
     }
     EXPECT_GT(withSeveral, rays / 10) << "many rays should meet several boxes (the trigger and the ground at least)";
     EXPECT_GT(viaGrid, rays / 3) << "the short rays of a settled world go through the grid";
+}
+
+// The bare car's world: one leaf in each of Bullet's trees (the ground in
+// the fixed one once it has settled, the car in the dynamic one), which the
+// world tests without forming a window.
+TEST(Queries, BroadphaseWalkOfATwoObjectWorldMatchesBullets) {
+    Engine e;
+    flatMesh(e, "Ground", -150, 150, 0);
+    makeCar(e, {3, kRideHeight, -4});
+    PhysicsWorld& world = PhysicsWorld::of(e);
+    std::mt19937 rng(11);
+    int met = 0;
+    for (int frames : {0, 1, 5, 40}) {
+        e.runFrames(frames, kStep);
+        for (int i = 0; i < 2000; ++i) {
+            Vec3 from, to;
+            randomRay(rng, i, from, to);
+            const PhysicsWorld::RayWalks walks = world.rayWalksForTests(from, to);
+            if (!walks.bullets.empty()) ++met;
+            ASSERT_EQ(walks.ours, walks.bullets) << frames << " frames on: ray " << i << " from (" << from.x << ", "
+                                                 << from.y << ", " << from.z << ") to (" << to.x << ", " << to.y
+                                                 << ", " << to.z << ")";
+        }
+    }
+    EXPECT_GT(met, 500) << "many rays should reach the ground or the car";
 }
 
 }  // namespace
