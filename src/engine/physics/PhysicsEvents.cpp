@@ -108,7 +108,8 @@ Collider* firstCollider(const btPersistentManifold& m, bool body0) {
 
 void collectContactEvents(WorldImpl& impl) {
     const long step = impl.stepCount;
-    std::vector<int> eventOfPair(impl.pairs.size(), -1);
+    std::vector<int>& eventOfPair = impl.eventOfPair;
+    eventOfPair.assign(impl.pairs.size(), -1);
     const int n = impl.dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = impl.dispatcher.getManifoldByIndexInternal(i);

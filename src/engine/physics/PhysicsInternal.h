@@ -329,6 +329,9 @@ struct WorldImpl {
     std::vector<PairRecord> pairs;  // in the order they began
     std::unordered_map<std::uint64_t, std::size_t> pairIndex;
     std::vector<PendingEvent> events;
+    // collectContactEvents' per-pair event index, kept between steps so that
+    // a step does not allocate it anew.
+    std::vector<int> eventOfPair;
 };
 
 // Collider of a contact on `object` (child `index` of a compound body).
