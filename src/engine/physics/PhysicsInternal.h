@@ -272,9 +272,9 @@ private:
         int cellX(double x) const;
         int cellZ(double z) const;
     };
-    // Whether a window can be formed for the ray (finite, of normal length).
-    static bool windowUsable(const btVector3& from, const btBroadphaseRayCallback& callback);
-    static void windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window);
+    // False, leaving the window unusable, for a ray that gets none (not
+    // finite, or below float's normal length).
+    static bool windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window);
     struct LazyWindow {
         const btVector3& from;
         btBroadphaseRayCallback& callback;

@@ -24,11 +24,17 @@ float nextUp(float t) {
     return t;
 }
 
-// The float nearest `from` + side * reach (side +1 or -1, reach >= 0 in
-// metres) that is at least `reach` away from `from` on that side.
-float atLeastReachAway(float from, double reach, double side) {
-    float t = static_cast<float>(static_cast<double>(from) + side * reach);
-    while (side * (static_cast<double>(t) - from) < reach) t = side > 0 ? nextUp(t) : -nextUp(-t);
+// The float nearest from + reach (reach >= 0, metres) that is at least
+// reach above from, and the one at least reach below it.
+float reachAbove(float from, double reach) {
+    float t = static_cast<float>(static_cast<double>(from) + reach);
+    while (static_cast<double>(t) - from < reach) t = nextUp(t);
+    return t;
+}
+
+float reachBelow(float from, double reach) {
+    float t = static_cast<float>(static_cast<double>(from) - reach);
+    while (static_cast<double>(from) - t < reach) t = -nextUp(-t);
     return t;
 }
 
@@ -101,39 +107,30 @@ void WorldBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, 
     else walkTree(m_sets[1].m_root, window);
 }
 
-bool WorldBroadphase::windowUsable(const btVector3& from, const btBroadphaseRayCallback& callback) {
+bool WorldBroadphase::windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window) {
     const double length = callback.m_lambda_max;  // m, along the unit direction
     // A length below float's normal range would let the roundings above
     // lose more than their share. x - x is 0 for every finite x and NaN for
     // infinities and NaNs.
     if (!(length >= 1e-30) || !(length - length == 0)) return false;
+    const double lengthWithRoom = length * (1 + 1e-6);
     for (int i = 0; i < 3; ++i) {
         const float f = from[i];
         const float v = callback.m_rayDirectionInverse[i];  // 1/m; Bullet's 1e30 for an axis the ray does not move along
         if (!(f - f == 0) || !(v - v == 0) || v == 0 || (v < 0) != (callback.m_signs[i] != 0)) return false;
+        if (v > 0) {
+            window.minBelow[i] = reachAbove(f, lengthWithRoom / static_cast<double>(v));
+            window.maxAbove[i] = f;
+        } else {
+            window.minBelow[i] = f;
+            window.maxAbove[i] = reachBelow(f, lengthWithRoom / -static_cast<double>(v));
+        }
     }
     return true;
 }
 
-void WorldBroadphase::windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window) {
-    const double length = callback.m_lambda_max;
-    for (int i = 0; i < 3; ++i) {
-        const float f = from[i];
-        const float v = callback.m_rayDirectionInverse[i];
-        const double reach = length / std::fabs(static_cast<double>(v)) * (1 + 1e-6);
-        if (v > 0) {
-            window.minBelow[i] = atLeastReachAway(f, reach, 1);
-            window.maxAbove[i] = f;
-        } else {
-            window.minBelow[i] = f;
-            window.maxAbove[i] = atLeastReachAway(f, reach, -1);
-        }
-    }
-}
-
 const WorldBroadphase::RayWindow* WorldBroadphase::LazyWindow::get() {
-    if (!formed) usable = windowUsable(from, callback);
-    if (!formed && usable) windowOf(from, callback, window);
+    if (!formed) usable = windowOf(from, callback, window);
     formed = true;
     return usable ? &window : nullptr;
 }
