@@ -254,10 +254,23 @@ BENCHMARK(BM_BareCarStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullCarStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletRaycastVehicleStep)->Unit(benchmark::kMicrosecond);
 
+void printPose(const eng::Transform& t) {
+    const eng::Vec3 p = t.position();
+    const eng::Quat q = t.rotation();
+    std::printf("position %a %a %a\nrotation %a %a %a %a\n", p.x, p.y, p.z, q.x, q.y, q.z, q.w);
+}
+
 // `vehicle_bench --trace` drives the full car's scripted drift for 3000 steps
 // and prints its pose and wheel spins as exact hex floats: a quick check that
 // a speed change kept every result bit for bit (compare the output before and
-// after).
+// after). `--trace-bare` does the same for the bare car. Both make a fixed
+// number of steps, so a profiler counts the same work in two builds:
+//   valgrind --tool=callgrind --toggle-collect='*FullCarScene::step*' vehicle_bench --trace
+// counts 3250 steps (250 of them in the scene's set-up);
+//   valgrind --tool=callgrind --toggle-collect='*BareCarScene::step*' \
+//            --toggle-collect='*BareCarScene::BareCarScene*' vehicle_bench --trace-bare
+// leaves out the bare scene's set-up steps (the first builds the ground's
+// tree): divide the cost of the steps called from printBareTrace by 3000.
 int printTrace() {
     FullCarScene scene;
     const std::uint64_t hitsBefore = eng::PhysicsWorld::of(*scene.engine).rayCacheHits();
@@ -268,12 +281,18 @@ int printTrace() {
         std::fprintf(stderr, "no car object named %s on the test pad: check SpawnPoint's car name\n", kCar);
         return 1;
     }
-    const eng::Vec3 p = car->transform().position();
-    const eng::Quat q = car->transform().rotation();
-    std::printf("position %a %a %a\nrotation %a %a %a %a\n", p.x, p.y, p.z, q.x, q.y, q.z, q.w);
+    printPose(car->transform());
     for (const eng::WheelPhysics* w : car->getComponentsInChildren<eng::WheelPhysics>())
         std::printf("wheel rpm %a\n", w->rpm());
     std::printf("rays answered from the cache per step %.3f\n", static_cast<double>(cached) / 3000);
+    return 0;
+}
+
+int printBareTrace() {
+    BareCarScene scene;
+    for (int i = 0; i < 3000; ++i) scene.step();
+    printPose(scene.engine.find("Car")->transform());
+    for (const eng::WheelPhysics* w : scene.wheels) std::printf("wheel rpm %a\n", w->rpm());
     return 0;
 }
 
@@ -281,6 +300,7 @@ int printTrace() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--trace") == 0) return printTrace();
+    if (argc == 2 && std::strcmp(argv[1], "--trace-bare") == 0) return printBareTrace();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
