@@ -87,9 +87,11 @@ eng::WheelPhysics* Zavor_WheelCollider::findWheelCollider() {
 
 bool Zavor_WheelCollider::isFrontWheel() const {
     if (!carController || !_wheelCollider) return false;
-    for (Zavor_WheelCollider* front : {carController->FrontLeftWheelCollider, carController->FrontRightWheelCollider})
-        if (front && front->wheelCollider() == _wheelCollider) return true;
-    return false;
+    // Left first: a right wheel is looked up only when the left does not match.
+    Zavor_WheelCollider* const left = carController->FrontLeftWheelCollider;
+    if (left && left->wheelCollider() == _wheelCollider) return true;
+    Zavor_WheelCollider* const right = carController->FrontRightWheelCollider;
+    return right && right->wheelCollider() == _wheelCollider;
 }
 
 eng::FrictionCurve Zavor_WheelCollider::SetFrictionCurves(eng::FrictionCurve curve, float extremumSlip,

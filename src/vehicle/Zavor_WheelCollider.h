@@ -75,7 +75,9 @@ public:
     float orgSidewaysStiffnessValue() const { return orgSidewaysStiffness; }
 
 private:
-    eng::WheelPhysics* findWheelCollider();
+    // Out of line: the lookup runs once, and kept out of the callers it
+    // leaves them (isFrontWheel, every step per wheel) without its frame.
+    [[gnu::noinline]] eng::WheelPhysics* findWheelCollider();
     bool isFrontWheel() const;
     // Creation steps.
     void findOrMakeSkidmarks();
