@@ -249,8 +249,9 @@ void Zavor_WheelCollider::WheelAlign() {
     eng::Transform& wheel = wc->transform();
     const float scaleY = wheel.localScale().y;
     const eng::Quat wheelWorld = wheel.rotation();  // nothing below moves the wheel itself
-    const eng::Vec3 up = wheelWorld * eng::Vec3::up();
-    const eng::Vec3 origin = rayOrigin(*wc, wheel);
+    const WheelFrame& frame = wheelFrame(*wc, wheel, wheelWorld);
+    const eng::Vec3 up = frame.up;
+    const eng::Vec3 origin = frame.origin;
 
     eng::RaycastHit hit;
     eng::QueryOptions options;
@@ -291,33 +292,40 @@ void Zavor_WheelCollider::WheelAlign() {
         steerKept_ = true;
     }
     const float hx = wheelRotation * eng::kDeg2Rad * 0.5f;
+    model.setRotation(wheelWorld * eng::Quat::fromEulerHalfSines(std::sin(hx), std::cos(hx), steerSin_, steerCos_,
+                                                                 frame.sinZ, frame.cosZ));
+}
+
+const Zavor_WheelCollider::WheelFrame& Zavor_WheelCollider::wheelFrame(const eng::WheelPhysics& wc,
+                                                                      const eng::Transform& wheel,
+                                                                      eng::Quat wheelWorld) {
+    // The origin reads the local pose of the wheel and of every object above
+    // it, the up and the roll the wheel's world rotation, and every write of
+    // one of those drops the wheel's cached world position and rotation. With
+    // both fresh when the stamp is taken (the caller has just read the
+    // rotation, transformPoint reads the position), an unmoved stamp means
+    // none of them was written since: the frame is the one worked out then,
+    // bit for bit. The front wheels are placed again in the physics step from
+    // the pose the last frame left (see ApplySteering), and the anti-roll bars
+    // read the same position in that step, so keeping it fresh costs nothing
+    // extra.
+    if (frameKept_ && &wheel == frameWheel_ && wheel.poseStamp() == frameStamp_ &&
+        sameBits(wc.center.x, frameCenter_.x) && sameBits(wc.center.y, frameCenter_.y) &&
+        sameBits(wc.center.z, frameCenter_.z))
+        return frame_;
+    frame_.up = wheelWorld * eng::Vec3::up();
     // The z of the quaternion taken as degrees: a barely visible extra roll
     // kept because the tuned look of every car was set with it.
     const float hz = wheelWorld.z * eng::kDeg2Rad * 0.5f;
-    model.setRotation(wheelWorld * eng::Quat::fromEulerHalfSines(std::sin(hx), std::cos(hx), steerSin_, steerCos_,
-                                                                 std::sin(hz), std::cos(hz)));
-}
-
-eng::Vec3 Zavor_WheelCollider::rayOrigin(const eng::WheelPhysics& wc, const eng::Transform& wheel) {
-    // The point reads the local pose of the wheel and of every object above
-    // it, and every write of one of those drops the wheel's cached world
-    // position. With that position fresh when the stamp is taken, an unmoved
-    // stamp means none of them was written since: the point is the one worked
-    // out then, bit for bit. The front wheels are placed again in the physics
-    // step from the pose the last frame left (see ApplySteering), and the
-    // anti-roll bars read the same position in that step, so keeping it fresh
-    // costs nothing extra.
-    if (originKept_ && &wheel == originWheel_ && wheel.poseStamp() == originStamp_ &&
-        sameBits(wc.center.x, originCenter_.x) && sameBits(wc.center.y, originCenter_.y) &&
-        sameBits(wc.center.z, originCenter_.z))
-        return origin_;
-    origin_ = wheel.transformPoint(wc.center);
+    frame_.sinZ = std::sin(hz);
+    frame_.cosZ = std::cos(hz);
+    frame_.origin = wheel.transformPoint(wc.center);
     (void)wheel.position();
-    originStamp_ = wheel.poseStamp();
-    originWheel_ = &wheel;
-    originCenter_ = wc.center;
-    originKept_ = true;
-    return origin_;
+    frameStamp_ = wheel.poseStamp();
+    frameWheel_ = &wheel;
+    frameCenter_ = wc.center;
+    frameKept_ = true;
+    return frame_;
 }
 
 void Zavor_WheelCollider::WheelCamber() {

@@ -131,14 +131,21 @@ private:
     float steerDeg_ = 0;
     float steerSin_ = 0;
     float steerCos_ = 1;
-    // WheelAlign's ray origin (world, m): the physics wheel's centre through
-    // the wheel's transform, kept with the transform's pose stamp and the
-    // centre (local, m) it was worked out from; originKept_ is false until
-    // the first one.
-    eng::Vec3 rayOrigin(const eng::WheelPhysics& wc, const eng::Transform& wheel);
-    bool originKept_ = false;
-    const eng::Transform* originWheel_ = nullptr;
-    std::uint64_t originStamp_ = 0;
-    eng::Vec3 originCenter_;
-    eng::Vec3 origin_;
+    // What WheelAlign takes from the wheel's pose: the ray origin (world, m,
+    // the physics wheel's centre through the wheel's transform), the wheel's
+    // up (world, unit) and the sine and cosine of the model's extra roll (half
+    // of the rotation's z taken as degrees, in radians). Kept with the
+    // transform's pose stamp and the centre (local, m) it was worked out
+    // from; frameKept_ is false until the first one.
+    struct WheelFrame {
+        eng::Vec3 origin, up;
+        float sinZ = 0, cosZ = 1;
+    };
+    // `wheelWorld` is the wheel's rotation(), read just before.
+    const WheelFrame& wheelFrame(const eng::WheelPhysics& wc, const eng::Transform& wheel, eng::Quat wheelWorld);
+    bool frameKept_ = false;
+    const eng::Transform* frameWheel_ = nullptr;
+    std::uint64_t frameStamp_ = 0;
+    eng::Vec3 frameCenter_;
+    WheelFrame frame_;
 };

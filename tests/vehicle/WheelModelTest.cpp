@@ -289,10 +289,14 @@ TEST_F(WheelRig, WheelModelFollowsEverySteerChangeWithTheBitsOfAFreshRotation) {
 }
 
 // The model is placed along a ray from the physics wheel's centre, taken
-// through the wheel's transform; the point is kept while nothing under it
-// moved. Whatever moves between two placements (the car, the holder above the
-// wheel, the wheel itself, its centre, its parent link), the hanging model
-// must ease towards the point worked out afresh, bit for bit.
+// through the wheel's transform, and turned by the wheel's rotation with an
+// extra roll from its z; the point, the wheel's up and the roll are kept
+// while nothing under them moved. Whatever moves between two placements (the
+// car, the holder above the wheel, the wheel itself, its centre, its parent
+// link), the hanging model must ease towards the point worked out afresh and
+// take the rotation worked out afresh, bit for bit. The first turn is about
+// the wheel's own centre: the ray origin stays where it was, only the up and
+// the roll change.
 TEST_F(WheelRig, WheelModelFollowsEveryMoveOfTheWheelOrWhatCarriesIt) {
     Zavor_CarControllerV3& car = spawn();  // no ground: every wheel hangs
     Zavor_WheelCollider& w = wheel(car, 0);
@@ -301,12 +305,16 @@ TEST_F(WheelRig, WheelModelFollowsEveryMoveOfTheWheelOrWhatCarriesIt) {
     eng::Transform& model = w.wheelModel->transform();
     eng::WheelPhysics& p = physics(car, 0);
     const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    // Takes the model's rotation as setRotation would store it, without
+    // touching the model: a sibling under the same parent.
+    eng::Transform& probe = engine().createObject("Probe", model.parent()).transform();
     const struct {
         const char* what;
         std::function<void()> move;
     } moves[] = {
         {"nothing", [] {}},
         {"nothing again", [] {}},
+        {"wheel turned about its centre", [&] { t.setLocalRotation(eng::Quat::fromEuler(0, 0, 4)); }},
         // Off the origin from here on, so the wheel's own turn and scale move it too.
         {"centre moved", [&] { p.center = {0, 0.2f, 0}; }},
         {"car moved", [&] { car.transform().setPosition({1, 2, 3}); }},
@@ -330,11 +338,20 @@ TEST_F(WheelRig, WheelModelFollowsEveryMoveOfTheWheelOrWhatCarriesIt) {
         const eng::Vec3 hanging = t.transformPoint(p.center) - up * (p.suspensionDistance * scaleY);
         const eng::Vec3 target = eng::lerp(model.position(), hanging, eng::Time::deltaTime() * 10.0f);
         const eng::Vec3 want = model.parent()->inverseTransformPoint(target);
+        // At rest (0 rpm) and unsteered, so only the roll from z is added.
+        const eng::Quat wheelWorld = t.rotation();
+        probe.setRotation(wheelWorld * eng::Quat::fromEuler(0.0f, 0.0f, wheelWorld.z));
+        const eng::Quat wantTurn = probe.localRotation();
         w.WheelAlign();
         const eng::Vec3 got = model.localPosition();
         EXPECT_EQ(bits(got.x), bits(want.x));
         EXPECT_EQ(bits(got.y), bits(want.y));
         EXPECT_EQ(bits(got.z), bits(want.z));
+        const eng::Quat gotTurn = model.localRotation();
+        EXPECT_EQ(bits(gotTurn.x), bits(wantTurn.x));
+        EXPECT_EQ(bits(gotTurn.y), bits(wantTurn.y));
+        EXPECT_EQ(bits(gotTurn.z), bits(wantTurn.z));
+        EXPECT_EQ(bits(gotTurn.w), bits(wantTurn.w));
     }
 }
 
