@@ -345,6 +345,8 @@ private:
 
     // _boostInput with the throttle view (_gasInput) already read.
     float boostFor(float gas) const;
+    // ApplyEngineSound with the throttle view (_gasInput) already read.
+    void engineSound(float gas);
 
     // set-up
     void applyBehaviorPresets();

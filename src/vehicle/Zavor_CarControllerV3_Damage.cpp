@@ -112,7 +112,9 @@ void Zavor_CarControllerV3::Sounds() {
     brakeSound->setVolume(eng::lerp(0.0f, ZavorSettings().maxBrakeSoundVolume, pressed * rolling));
 }
 
-void Zavor_CarControllerV3::ApplyEngineSound(float /*input*/) {
+void Zavor_CarControllerV3::ApplyEngineSound(float /*input*/) { engineSound(_gasInput()); }
+
+void Zavor_CarControllerV3::engineSound(float gas) {
     if (!engineSoundOn || !engineSoundOff || !engineSoundIdle) return;
     eng::AudioSource& on = *engineSoundOn;
     eng::AudioSource& off = *engineSoundOff;
@@ -141,7 +143,6 @@ void Zavor_CarControllerV3::ApplyEngineSound(float /*input*/) {
     // On and off loops cross-fade with the throttle; the idle loop fades out
     // by half the rev limit. The off loop yields to idle using idle's volume
     // from the previous step, which smooths the hand-over by one step.
-    const float gas = _gasInput();
     on.setVolume(gas);
     chasePitch(on, target, dt);
     off.setVolume(0.8f - gas - idle.volume());

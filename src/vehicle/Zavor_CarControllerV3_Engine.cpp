@@ -157,7 +157,8 @@ void Zavor_CarControllerV3::ApplyMotorTorque(Zavor_WheelCollider& wheel, float t
     const float gas = _gasInput();
     physics->motorTorque = torque * (1.0f - clutchInput) * boostFor(gas) * gas * torqueCurveFactor(wheelSpeed) *
                            static_cast<float>(direction);
-    ApplyEngineSound(physics->motorTorque);
+    // Nothing since the read above moves the throttle view: the sound takes it as it is.
+    engineSound(gas);
 }
 
 float Zavor_CarControllerV3::torqueCurveFactor(float wheelSpeedKmh) const {
