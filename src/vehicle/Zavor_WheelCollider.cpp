@@ -337,11 +337,16 @@ void Zavor_WheelCollider::WheelCamber() {
     // frame: its angles are then the ones found from that very rotation last
     // time, not taken apart again (two atan2 and an asin a wheel a frame).
     const eng::Quat q = wheel.localRotation();
+    // Settled (the last write left the very rotation its angles were taken
+    // from): a wheel still holding it with the same roll passes both tests
+    // below, so they are not made one by one.
+    if (camberSettled_ && sameBits(q, camberResult_) && sameBits(roll, camberRoll_)) return;
     if (!camberKept_ || q.x != camberFrom_.x || q.y != camberFrom_.y || q.z != camberFrom_.z || q.w != camberFrom_.w) {
         camberFrom_ = q;
         camberEuler_ = wheel.localEulerAngles();
         camberKept_ = true;
         camberWritten_ = false;
+        camberSettled_ = false;
     }
     // With the same angles and roll as the last write, and the wheel still
     // holding exactly what that write left, writing again would store the
@@ -352,6 +357,11 @@ void Zavor_WheelCollider::WheelCamber() {
     camberResult_ = wheel.localRotation();
     camberRoll_ = roll;
     camberWritten_ = true;
+    // Compared as floats, as the test above compares: equal values are
+    // never NaN, so a rotation with the result's bits then also equals the
+    // angles' source.
+    camberSettled_ = camberResult_.x == camberFrom_.x && camberResult_.y == camberFrom_.y &&
+                     camberResult_.z == camberFrom_.z && camberResult_.w == camberFrom_.w;
 }
 
 // ---- every physics step ------------------------------------------------------------------

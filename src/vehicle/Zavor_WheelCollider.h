@@ -125,6 +125,8 @@ private:
     bool camberWritten_ = false;
     float camberRoll_ = 0;
     eng::Quat camberResult_;
+    // The last write's result equals the rotation its angles came from.
+    bool camberSettled_ = false;
     // WheelAlign's last steer angle (degrees) and the sine and cosine of its
     // half angle (radians); steerKept_ is false until the first pair is worked out.
     bool steerKept_ = false;

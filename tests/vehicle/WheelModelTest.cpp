@@ -177,8 +177,12 @@ TEST_F(WheelRig, CamberRollsLeftWheelsNegativeAndRightWheelsPositive) {
 }
 
 // WheelCamber keeps the angles it took apart and skips a write that would
-// store the same bits; what the wheel holds after each call must be exactly
-// what taking the angles apart and writing them back every time leaves.
+// store the same bits, at once when the last write left the very rotation
+// the angles came from; what the wheel holds after each call must be exactly
+// what taking the angles apart and writing them back every time leaves. The
+// first frames of each camber are the ones where the wheel holds the last
+// write's result while the angles came from an earlier rotation: the write
+// must not be skipped there.
 TEST_F(WheelRig, CamberLeavesTheSameBitsAsWritingEveryFrame) {
     Zavor_CarControllerV3& car = spawn();
     Zavor_WheelCollider& w = wheel(car, 0);
