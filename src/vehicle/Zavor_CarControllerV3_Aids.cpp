@@ -175,7 +175,8 @@ struct WheelTravel {
     bool grounded = false;
     float travel = 1;  // 0 = suspension fully compressed .. 1 = fully extended (or airborne)
     // Where a bar pushes this corner, and along which axis: the wheel
-    // object's world position and up, read once (each corner gets two pushes).
+    // object's world position and up, read once (each corner gets two pushes;
+    // the up comes from the wheel's last placement while nothing has moved).
     eng::Vec3 position, up;
     // position minus the body's world centre of mass (m): the lever of both pushes.
     eng::Vec3 arm;
@@ -190,7 +191,7 @@ WheelTravel travelOf(Zavor_WheelCollider& wheel, const eng::WheelHit& hit, bool 
         const float y = wheel.transform().inverseTransformPoint(hit.point).y;
         out.travel = (-y - physics.radius) / physics.suspensionDistance;
         out.position = wheel.transform().position();
-        out.up = wheel.transform().up();
+        out.up = wheel.worldUp();
     }
     return out;
 }

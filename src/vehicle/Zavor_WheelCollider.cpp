@@ -328,6 +328,14 @@ const Zavor_WheelCollider::WheelFrame& Zavor_WheelCollider::wheelFrame(const eng
     return frame_;
 }
 
+eng::Vec3 Zavor_WheelCollider::worldUp() const {
+    // The kept up came from a rotation read fresh before the stamp was taken
+    // (see wheelFrame); the centre does not enter it.
+    const eng::Transform& t = transform();
+    if (frameKept_ && &t == frameWheel_ && t.poseStamp() == frameStamp_) return frame_.up;
+    return t.up();
+}
+
 void Zavor_WheelCollider::WheelCamber() {
     eng::Transform& wheel = wheelCollider()->transform();
     // Negative camber tilts the wheel's top inwards: a roll to -z on the

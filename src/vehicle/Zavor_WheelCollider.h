@@ -64,6 +64,11 @@ public:
     void startWheelPosition();
     void Offset(float inputOffset);
 
+    // The wheel object's world up (transform().up(), same bits), taken from
+    // what WheelAlign kept while the wheel's pose stamp holds: the anti-roll
+    // bars read it in the physics step from the pose the last frame left.
+    eng::Vec3 worldUp() const;
+
     // Readable state for tests and the controller.
     float camberValue() const { return camber; }
     eng::Vec3 startPositionValue() const { return startPosition; }

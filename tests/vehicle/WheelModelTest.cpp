@@ -300,7 +300,8 @@ TEST_F(WheelRig, WheelModelFollowsEverySteerChangeWithTheBitsOfAFreshRotation) {
 // link), the hanging model must ease towards the point worked out afresh and
 // take the rotation worked out afresh, bit for bit. The first turn is about
 // the wheel's own centre: the ray origin stays where it was, only the up and
-// the roll change.
+// the roll change. Between placements the wheel's up read by the anti-roll
+// bars must be the fresh one too.
 TEST_F(WheelRig, WheelModelFollowsEveryMoveOfTheWheelOrWhatCarriesIt) {
     Zavor_CarControllerV3& car = spawn();  // no ground: every wheel hangs
     Zavor_WheelCollider& w = wheel(car, 0);
@@ -336,6 +337,13 @@ TEST_F(WheelRig, WheelModelFollowsEveryMoveOfTheWheelOrWhatCarriesIt) {
     for (const auto& m : moves) {
         SCOPED_TRACE(m.what);
         m.move();
+        // The up the anti-roll bars read between placements: kept from the
+        // last one only while nothing moved.
+        const eng::Vec3 keptUp = w.worldUp();
+        const eng::Vec3 freshUp = t.up();
+        EXPECT_EQ(bits(keptUp.x), bits(freshUp.x));
+        EXPECT_EQ(bits(keptUp.y), bits(freshUp.y));
+        EXPECT_EQ(bits(keptUp.z), bits(freshUp.z));
         // WheelAlign's air rule, worked out from scratch.
         const float scaleY = t.localScale().y;
         const eng::Vec3 up = t.rotation() * eng::Vec3::up();
