@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,13 @@ private:
     std::array<StepContact, 8> stepContacts_{};
     std::size_t stepContactCount_ = 0;
     bool inPhysicsStep_ = false;
+
+    // The sounds' only chance: which gear-shift and blow-off clip plays, and
+    // the crash clip and wind pitch. Each car draws from its own generators,
+    // seeded alike, so a car's sounds repeat run after run however many cars
+    // came before it in the process; nothing physical depends on them.
+    std::minstd_rand shiftSoundRandom_{20240611u};
+    std::minstd_rand soundRandom_{20240611u};
 
     // _boostInput with the throttle view (_gasInput) already read.
     float boostFor(float gas) const;

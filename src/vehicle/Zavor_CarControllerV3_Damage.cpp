@@ -39,14 +39,10 @@ constexpr float kEnginePitchRate = 50.0f;
 // Below this pitch a dying engine loop is inaudible and is stopped.
 constexpr float kEngineSilentPitch = 0.1f;
 
-// Sounds only choose clips and pitches at random; nothing physical does, so a
-// scenario run twice still moves the car identically.
-std::minstd_rand& soundRandom() {
-    static std::minstd_rand rng(20240611u);
-    return rng;
-}
-float randomRange(float lo, float hi) {
-    return std::uniform_real_distribution<float>(lo, hi)(soundRandom());
+// Sounds only choose clips and pitches at random (from the car's own
+// generator, see soundRandom_); nothing physical does.
+float randomRange(std::minstd_rand& rng, float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
 }
 
 eng::WheelPhysics* physicsOf(Zavor_WheelCollider* wheel) { return wheel ? wheel->wheelCollider() : nullptr; }
@@ -94,7 +90,7 @@ void Zavor_CarControllerV3::SoundsInitialize() {
 void Zavor_CarControllerV3::Sounds() {
     if (windSound) {
         windSound->setVolume(0);
-        windSound->setPitch(randomRange(0.9f, 1.0f));
+        windSound->setPitch(randomRange(soundRandom_, 0.9f, 1.0f));
     }
     if (!brakeSound) return;
     if (direction != 1) {
@@ -269,7 +265,7 @@ void Zavor_CarControllerV3::onCollisionBegun(const eng::Collision& collision) {
         if (relativeSpeed > maximumTapForce) DriftCollision();
         const eng::Collider* own = first.thisCollider;
         if (!own || &own->gameObject().transform() != transform().parent()) {
-            const auto pick = std::uniform_int_distribution<size_t>(0, clips.size() - 1)(soundRandom());
+            const auto pick = std::uniform_int_distribution<size_t>(0, clips.size() - 1)(soundRandom_);
             crashSound = Zavor_CreateAudioSource::NewAudioSource(gameObject(), "Crash Sound AudioSource", 5, 20,
                                                                  ZavorSettings().maxCrashSoundVolume, clips[pick],
                                                                  false, true, true);

@@ -21,10 +21,10 @@
 
 namespace {
 
-// Only the choice of shift and blow-off sound depends on it; a fixed seed
-// keeps headless runs repeatable.
-std::shared_ptr<eng::AudioClip> randomClip(const std::vector<std::shared_ptr<eng::AudioClip>>& clips) {
-    static std::minstd_rand generator(20240611u);
+// Only the choice of shift and blow-off sound depends on `generator` (the
+// car's own, see shiftSoundRandom_).
+std::shared_ptr<eng::AudioClip> randomClip(const std::vector<std::shared_ptr<eng::AudioClip>>& clips,
+                                           std::minstd_rand& generator) {
     if (clips.empty()) return nullptr;
     return clips[static_cast<std::size_t>(generator() % clips.size())];
 }
@@ -300,7 +300,7 @@ eng::Routine Zavor_CarControllerV3::ChangingGear(int gear) {
     if (!clips.empty())
         gearShiftingSound = Zavor_CreateAudioSource::NewAudioSource(
             gameObject(), "Gear Shifting AudioSource", 1, 2, ZavorSettings().maxGearShiftingSoundVolume,
-            randomClip(clips), false, true, true);
+            randomClip(clips, shiftSoundRandom_), false, true, true);
     // The car coasts meanwhile: _gasInput reads 0 and above 10 km/h the
     // clutch opens.
     co_await eng::waitSeconds(gearShiftingDelay);
@@ -348,7 +348,7 @@ void Zavor_CarControllerV3::Turbo() {
 
     if (turboBoost >= turboPSI && firstBlow) {
         ensureBlowSound();
-        if (auto clip = randomClip(ZavorSettings().blowoutClip)) {
+        if (auto clip = randomClip(ZavorSettings().blowoutClip, shiftSoundRandom_)) {
             blowSound->setClip(clip);
             blowSound->play();
         }
@@ -387,7 +387,7 @@ void Zavor_CarControllerV3::NOS() {
     NoSRegenerateTime += dt;
     if (NOSSound->isPlaying()) {
         NOSSound->stop();
-        if (auto clip = randomClip(ZavorSettings().blowoutClip)) {
+        if (auto clip = randomClip(ZavorSettings().blowoutClip, shiftSoundRandom_)) {
             blowSound->setClip(clip);
             blowSound->play();
         }

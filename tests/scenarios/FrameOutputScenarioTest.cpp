@@ -130,3 +130,15 @@ TEST(FrameOutputScenario, AHandbrakeDriftSoundsSmokesAndLeansExactlyAsRecorded) 
 }
 
 }  // namespace
+
+// A second drive in the same process must sound, smoke and lean as the
+// first: nothing a car picks at random (shift, blow-off and crash clips,
+// wind pitch) may carry over from the cars before it.
+TEST(FrameOutputScenario, TheSameDriveTwiceInOneProcessGivesTheSameOutput) {
+    eng::log::setEchoToStderr(false);
+    const FrameOutput first = driftOutput();
+    const FrameOutput second = driftOutput();
+    EXPECT_EQ(second.sound, first.sound);
+    EXPECT_EQ(second.particles, first.particles);
+    EXPECT_EQ(second.body, first.body);
+}
