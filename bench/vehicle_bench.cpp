@@ -267,7 +267,7 @@ void printPose(const eng::Transform& t) {
 // number of steps, so a profiler counts the same work in two builds:
 //   valgrind --tool=callgrind --toggle-collect='*FullCarScene::step*' vehicle_bench --trace
 // counts 3250 steps (250 of them in the scene's set-up);
-//   valgrind --tool=callgrind --toggle-collect='*BareCarScene::step*' \
+//   valgrind --tool=callgrind --toggle-collect='*BareCarScene::step*'
 //            --toggle-collect='*BareCarScene::BareCarScene*' vehicle_bench --trace-bare
 // leaves out the bare scene's set-up steps (the first builds the ground's
 // tree): divide the cost of the steps called from printBareTrace by 3000.
