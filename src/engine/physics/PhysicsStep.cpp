@@ -133,6 +133,12 @@ struct StepOps {
         body.placedSinceStep_ = false;
         body.lastPosition_ = bp.writtenPosition;
         body.lastRotation_ = bp.writtenRotation;
+        // Taken after the reads above: while it holds, they still stand.
+        body.lastStamp_ = t.poseStamp();
+        body.lastStampValid_ = true;
+        const Vec3 p = body.lastPosition_;
+        const Quat q = body.lastRotation_;
+        body.lastPoseNaN_ = p.x != p.x || p.y != p.y || p.z != p.z || q.x != q.x || q.y != q.y || q.z != q.z || q.w != q.w;
     }
 
 };

@@ -29,6 +29,7 @@ void RigidBody::onEnabled() {
     world_->addBody(*this);
     lastPosition_ = previousPosition_ = transform().position();
     lastRotation_ = previousRotation_ = transform().rotation();
+    lastStampValid_ = false;
 }
 
 void RigidBody::onDisabled() {
@@ -197,16 +198,19 @@ void RigidBody::interpolatedPose(float alpha, Vec3& p, Quat& q) const {
     q = slerp(previousRotation_, lastRotation_, alpha);
 }
 
+bool RigidBody::movedSinceStep() const {
+    const Transform& t = transform();
+    if (lastStampValid_ && t.poseStamp() == lastStamp_) return lastPoseNaN_;
+    const Vec3 tp = t.position();
+    const Quat tq = t.rotation();
+    return tp.x != lastPosition_.x || tp.y != lastPosition_.y || tp.z != lastPosition_.z ||
+           tq.x != lastRotation_.x || tq.y != lastRotation_.y || tq.z != lastRotation_.z || tq.w != lastRotation_.w;
+}
+
 bool RigidBody::drawPose(float alpha, Vec3& p, Quat& q) const {
     if (!interpolation) return false;
     // Exact comparison on purpose: the world wrote these very values.
-    const Transform& t = transform();
-    const Vec3 tp = t.position();
-    const Quat tq = t.rotation();
-    const bool moved = tp.x != lastPosition_.x || tp.y != lastPosition_.y || tp.z != lastPosition_.z ||
-                       tq.x != lastRotation_.x || tq.y != lastRotation_.y || tq.z != lastRotation_.z ||
-                       tq.w != lastRotation_.w;
-    if (moved) return false;
+    if (movedSinceStep()) return false;
     interpolatedPose(alpha, p, q);
     return true;
 }

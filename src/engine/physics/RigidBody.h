@@ -12,6 +12,7 @@
 // Forces, torques and velocity changes given through add* are gathered and act
 // at the next physics step (the world's advance after the physics-step hooks),
 // whatever mode they use. setVelocity / setAngularVelocity act at once.
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -116,6 +117,10 @@ public:
         position = lastPosition_;
         rotation = lastRotation_;
     }
+    // True when the transform's world position or rotation compares unequal
+    // (as floats, component by component) to lastStepPose: game code moved
+    // the body since the step, or the pose holds a NaN.
+    bool movedSinceStep() const;
 
     void onEnabled() override;
     void onDisabled() override;
@@ -150,6 +155,15 @@ private:
     bool placedSinceStep_ = false;      // game code moved it; the next step blends from the new pose
     Vec3 previousPosition_, lastPosition_;
     Quat previousRotation_, lastRotation_;
+    // The transform's poseStamp right after lastPosition_ and lastRotation_
+    // were read from it at the end of a step. While it holds, the transform
+    // reads back those very bits, so movedSinceStep is only whether they
+    // hold a NaN (lastPoseNaN_), which the wheels' ground hits and drawing
+    // ask several times a step without comparing seven floats each time.
+    // lastStampValid_ is false until a step has taken the stamp.
+    std::uint64_t lastStamp_ = 0;
+    bool lastStampValid_ = false;
+    bool lastPoseNaN_ = false;
 };
 
 }  // namespace eng

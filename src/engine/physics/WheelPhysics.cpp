@@ -59,15 +59,12 @@ bool WheelPhysics::getGroundHit(WheelHit& hit) const {
     // the car, so readers that work in the car's frame (anti-roll travel,
     // skid marks) do not see a contact metres away from the wheel.
     if (const RigidBody* body = attachedRigidbody()) {
-        Vec3 lastPos;
-        Quat lastRot;
-        body->lastStepPose(lastPos, lastRot);
-        const Vec3 nowPos = body->transform().position();
-        const Quat nowRot = body->transform().rotation();
-        const bool moved = nowPos.x != lastPos.x || nowPos.y != lastPos.y || nowPos.z != lastPos.z ||
-                           nowRot.x != lastRot.x || nowRot.y != lastRot.y || nowRot.z != lastRot.z ||
-                           nowRot.w != lastRot.w;
-        if (moved) {
+        if (body->movedSinceStep()) {
+            Vec3 lastPos;
+            Quat lastRot;
+            body->lastStepPose(lastPos, lastRot);
+            const Vec3 nowPos = body->transform().position();
+            const Quat nowRot = body->transform().rotation();
             const Quat turn = nowRot * inverse(lastRot);
             hit.point = nowPos + turn * (hit.point - lastPos);
             hit.normal = turn * hit.normal;
@@ -85,14 +82,11 @@ void WheelPhysics::getWorldPose(Vec3& position, Quat& rotation) const {
     rotation = t.rotation() * Quat::angleAxis(steerAngle, Vec3::up()) * Quat::angleAxis(spinAngle_, Vec3::right());
 }
 
-RigidBody* WheelPhysics::attachedRigidbody() const {
-    // The lookup depends only on the parents, their components and the
-    // destruction marks, all of which move the version.
-    if (bodyVersion_ != SceneVersion::current()) {
-        body_ = getComponentInParent<RigidBody>();
-        bodyVersion_ = SceneVersion::current();
-    }
-    return body_;
+// The lookup depends only on the parents, their components and the
+// destruction marks, all of which move the version.
+void WheelPhysics::findBody() const {
+    body_ = getComponentInParent<RigidBody>();
+    bodyVersion_ = SceneVersion::current();
 }
 
 }  // namespace eng

@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
+#include "engine/core/SceneVersion.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Vec.h"
 #include "engine/physics/SurfaceMaterial.h"
@@ -117,7 +118,12 @@ public:
     // Wheel centre and rotation (steer and spin included) for drawing, from
     // the current transform and the last step's suspension travel.
     void getWorldPose(Vec3& position, Quat& rotation) const;
-    RigidBody* attachedRigidbody() const;
+    // Asked several times a step per wheel (every ground-hit read), so the
+    // version check is in line and only a changed scene looks again.
+    RigidBody* attachedRigidbody() const {
+        if (bodyVersion_ != SceneVersion::current()) findBody();
+        return body_;
+    }
     // Suspension travel of the last step: 0 = fully compressed, 1 = fully
     // extended (also when in the air).
     float suspensionExtension() const { return extension_; }
@@ -147,6 +153,7 @@ private:
     // reader of the ground hit asks, several times a step per wheel.
     mutable RigidBody* body_ = nullptr;
     mutable std::uint64_t bodyVersion_ = 0;
+    void findBody() const;
 };
 
 }  // namespace eng

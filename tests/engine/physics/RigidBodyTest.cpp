@@ -190,4 +190,56 @@ TEST(RigidBody, CompoundOfChildCollidersAndSleep) {
     EXPECT_GT(body.velocity().z, 0.1f);
 }
 
+// movedSinceStep answers from the transform's stamp while it holds; every way
+// of moving the body between steps must still show, including through its
+// parent (which moves the body's world pose without touching its own
+// values), and a write of the very same pose must not count as a move.
+TEST(RigidBody, MovedSinceStepSeesEveryMoveBetweenSteps) {
+    struct Case {
+        const char* what;
+        void (*move)(Transform& holder, Transform& body);
+        bool moved;
+    };
+    const Case cases[] = {
+        {"nothing", [](Transform&, Transform&) {}, false},
+        {"same pose written again", [](Transform&, Transform& b) { b.setPositionAndRotation(b.position(), b.rotation()); },
+         false},
+        {"own position", [](Transform&, Transform& b) { b.setPosition(b.position() + Vec3{0, 0, 0.001f}); }, true},
+        {"own rotation", [](Transform&, Transform& b) { b.setRotation(Quat::angleAxis(1, Vec3::up()) * b.rotation()); },
+         true},
+        {"parent moved", [](Transform& h, Transform&) { h.setPosition(h.position() + Vec3{2, 0, 0}); }, true},
+        {"parent turned", [](Transform& h, Transform&) { h.setLocalRotation(Quat::angleAxis(30, Vec3::up())); }, true},
+        {"parent scaled", [](Transform& h, Transform&) { h.setLocalScale({2, 2, 2}); }, true},
+        {"taken off its parent", [](Transform&, Transform& b) { b.setParent(nullptr, false); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        PhysicsWorld::of(e).setGravity({});
+        GameObject& holder = e.createObject("Holder");
+        holder.transform().setPosition({1, 2, 3});
+        GameObject& o = e.createObject("Body", &holder.transform());
+        o.transform().setLocalPosition({0.5f, 0, 0});
+        auto& body = o.addComponent<RigidBody>();
+        body.sleepThreshold = 0;
+        o.addComponent<BoxCollider>();
+        e.runFrame(kStep);
+        body.setVelocity({1, 0, 0});
+        e.runFrame(kStep);
+        EXPECT_FALSE(body.movedSinceStep()) << "the step left the transform where it put the body";
+        c.move(holder.transform(), o.transform());
+        EXPECT_EQ(body.movedSinceStep(), c.moved);
+        Vec3 p;
+        Quat q;
+        body.lastStepPose(p, q);
+        const Vec3 tp = o.transform().position();
+        const Quat tq = o.transform().rotation();
+        const bool fresh = tp.x != p.x || tp.y != p.y || tp.z != p.z || tq.x != q.x || tq.y != q.y || tq.z != q.z ||
+                           tq.w != q.w;
+        EXPECT_EQ(body.movedSinceStep(), fresh) << "same answer as comparing the pose itself";
+        e.runFrame(kStep);
+        EXPECT_FALSE(body.movedSinceStep()) << "the next step takes the pose anew";
+    }
+}
+
 }  // namespace
