@@ -117,6 +117,12 @@ struct ColliderProxy {
     // poseSeen is false until such a look (and after any rebuild).
     std::uint64_t seenStamp = 0;
     bool poseSeen = false;
+    // A body child on the body's own object: its signature's pose part is
+    // the identity whatever the body does, so only its lossy scale (a cached
+    // read) and its own fields can differ, and they are compared directly;
+    // its pose stamp, which moves whenever the body does, is not asked.
+    // False until a full look (and after any rebuild).
+    bool onBodyObject = false;
     std::unique_ptr<btCollisionShape> shape;
     // Triangle meshes keep their arrays alive for Bullet.
     std::vector<btScalar> meshVertices;

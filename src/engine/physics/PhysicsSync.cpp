@@ -3,6 +3,7 @@
 // teleports and kinematic moves.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsInternal.h"
@@ -142,13 +143,21 @@ struct SyncOps {
     // Every collider is polled every step. While its transform's stamp
     // holds, the lossy scale and world pose read last time still stand
     // (Transform::poseStamp), so only its own fields and layer can differ
-    // from what was built, and they are compared directly. True when that
-    // settles it; syncCollider does the rest.
+    // from what was built, and they are compared directly. A collider on a
+    // body's own object needs no pose at all: its lossy scale is compared
+    // with the signature's instead (the car's, whose stamp moves every step
+    // with the car). True when that settles it; syncCollider does the rest.
     static bool unchangedCollider(WorldImpl& impl, ColliderProxy& p) {
         const Collider& c = *p.collider;
-        if (!p.poseSeen || !p.built || !p.attached || c.shapeChanged_ || c.transform().poseStamp() != p.seenStamp ||
-            !fieldsHold(c, p.signature))
+        if (!p.built || !p.attached || c.shapeChanged_) return false;
+        const Transform& t = c.transform();
+        if (p.onBodyObject) {
+            const Vec3 scale = t.lossyScale();
+            if (std::memcmp(&scale, &p.signature.scale, sizeof scale) != 0) return false;
+        } else if (!p.poseSeen || t.poseStamp() != p.seenStamp) {
             return false;
+        }
+        if (!fieldsHold(c, p.signature)) return false;
         if (p.object) refreshLayer(impl, p);
         return true;
     }
@@ -170,6 +179,7 @@ struct SyncOps {
         if (p.placement == Placement::None) return;
         const Transform& t = c.transform();
         p.poseSeen = false;
+        p.onBodyObject = false;
         const ShapeSignature sig = signatureOf(c, p.placement == Placement::BodyChild ? p.owner->body : nullptr);
         if (!p.built || !(sig == p.signature) || c.shapeChanged_) {
             detachCollider(impl, p);
@@ -193,9 +203,11 @@ struct SyncOps {
         // object of its own, the world pose (attach or refresh). A body
         // child's signature also holds its pose relative to the body, read
         // from the local values in between, which the stamp covers only when
-        // there are none (the collider on the body's own object); a deeper
-        // child is compared in full every time.
+        // there are none (the collider on the body's own object, which then
+        // needs only its scale compared); a deeper child is compared in full
+        // every time.
         p.poseSeen = p.object || &t == &p.owner->body->transform();
+        p.onBodyObject = !p.object && p.poseSeen;
         p.seenStamp = t.poseStamp();
     }
 

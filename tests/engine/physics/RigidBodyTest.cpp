@@ -242,4 +242,75 @@ TEST(RigidBody, MovedSinceStepSeesEveryMoveBetweenSteps) {
     }
 }
 
+// A moving body's colliders are checked each step without their poses: one
+// on the body's own object by its lossy scale and fields, deeper ones in
+// full. Every change of a collider, of the chain between, or of the scale
+// above must still reach the compound: the mass centre, from the colliders'
+// volumes and places, shows it. Three unit boxes: R on the body's object
+// centred at (-1, 0, 0), A on a child at (1, 0, 0), B on a grandchild at
+// (0, 0, 1) under a holder at (0, 0, 2).
+TEST(RigidBody, CollidersOfAMovingBodyPickUpEveryChange) {
+    struct Rig {
+        Engine e;
+        GameObject* root;
+        BoxCollider* r;
+        Transform* a;
+        Transform* holder;
+        Transform* b;
+        RigidBody* body;
+    };
+    struct Case {
+        const char* change;
+        void (*apply)(Rig&);
+        Vec3 centre;  // body frame, m: the volume-weighted centre of the boxes after the change
+    };
+    const Case cases[] = {
+        {"nothing", [](Rig&) {}, {0, 0, 1}},
+        {"same local position written again", [](Rig& r) { r.b->setLocalPosition(r.b->localPosition()); }, {0, 0, 1}},
+        {"own box's centre moved", [](Rig& r) { r.r->center = {-4, 0, 0}; }, {-1, 0, 1}},
+        // R grows to 2 m (8 m^3) against the others' 1 m^3 each.
+        {"own box grown", [](Rig& r) { r.r->size = {2, 2, 2}; }, {-0.7f, 0, 0.3f}},
+        {"child moved", [](Rig& r) { r.a->setLocalPosition({3, 0, 0}); }, {2.0f / 3, 0, 1}},
+        {"holder turned half round", [](Rig& r) { r.holder->setLocalRotation(Quat::angleAxis(180, Vec3::up())); },
+         {0, 0, 1.0f / 3}},
+        // B grows to 2 m (8 m^3) at (0, 0, 4).
+        {"holder scaled", [](Rig& r) { r.holder->setLocalScale({2, 2, 2}); }, {0, 0, 3.2f}},
+        {"grandchild put on the body, locals kept", [](Rig& r) { r.b->setParent(&r.root->transform(), false); },
+         {0, 0, 1.0f / 3}},
+        // The scale above every collider: the same centre in the body's
+        // frame, twice as far out in the world.
+        {"body scaled", [](Rig& r) { r.root->transform().setLocalScale({2, 2, 2}); }, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Rig r;
+        PhysicsWorld::of(r.e).setGravity({});
+        r.root = &r.e.createObject("Body");
+        r.body = &r.root->addComponent<RigidBody>();
+        r.body->sleepThreshold = 0;
+        r.r = &r.root->addComponent<BoxCollider>();
+        r.r->center = {-1, 0, 0};
+        r.a = &r.e.createObject("A", &r.root->transform()).transform();
+        r.a->setLocalPosition({1, 0, 0});
+        r.a->gameObject().addComponent<BoxCollider>();
+        r.holder = &r.e.createObject("Holder", &r.root->transform()).transform();
+        r.holder->setLocalPosition({0, 0, 2});
+        r.b = &r.e.createObject("B", r.holder).transform();
+        r.b->setLocalPosition({0, 0, 1});
+        r.b->gameObject().addComponent<BoxCollider>();
+        r.e.runFrame(kStep);
+        r.body->setVelocity({2, 0, 1});
+        r.body->setAngularVelocity({0, 0.5f, 0});
+        for (int i = 0; i < 3; ++i) r.e.runFrame(kStep);  // moving: every collider's pose stamp moves each step
+        c.apply(r);
+        r.e.runFrame(kStep);
+        r.e.runFrame(kStep);
+        const Vec3 want = r.root->transform().transformPoint(c.centre);
+        const Vec3 got = r.body->worldCenterOfMass();
+        EXPECT_NEAR(got.x, want.x, 1e-4f);
+        EXPECT_NEAR(got.y, want.y, 1e-4f);
+        EXPECT_NEAR(got.z, want.z, 1e-4f);
+    }
+}
+
 }  // namespace
