@@ -167,6 +167,14 @@ struct BodyProxy {
     Vec3 writtenPosition;
     Quat writtenRotation;
     bool everWritten = false;
+    // The transform's poseStamp when its pose was last read and found to
+    // compare equal to writtenPosition and writtenRotation (the step's
+    // write-back, or a sync that found it unmoved). While the stamp holds the
+    // transform still reads those bits, so placeBody has nothing to compare:
+    // a parked body's step. False until such a read, and after one with a
+    // NaN (which never compares equal).
+    std::uint64_t restStamp = 0;
+    bool restStampValid = false;
     // Velocities before the step, for the collision hooks' relative velocity.
     Vec3 preVelocity, preAngular, preCom;
     btTransform preTransform;

@@ -139,6 +139,8 @@ struct StepOps {
         const Vec3 p = body.lastPosition_;
         const Quat q = body.lastRotation_;
         body.lastPoseNaN_ = p.x != p.x || p.y != p.y || p.z != p.z || q.x != q.x || q.y != q.y || q.z != q.z || q.w != q.w;
+        bp.restStamp = body.lastStamp_;  // the same reads, written to writtenPosition and writtenRotation
+        bp.restStampValid = !body.lastPoseNaN_;
     }
 
 };

@@ -389,10 +389,17 @@ struct SyncOps {
     static void placeBody(WorldImpl& impl, BodyProxy& bp) {
         RigidBody& body = *bp.body;
         btRigidBody& rb = *bp.rb;
+        const bool targets = body.hasMoveTarget_ || body.hasRotateTarget_;
+        if (bp.everWritten && bp.restStampValid && !targets && body.transform().poseStamp() == bp.restStamp) return;
         Vec3 pos = body.transform().position();
         Quat rot = body.transform().rotation();
         const bool moved = !bp.everWritten || !sameVec(pos, bp.writtenPosition) || !sameQuat(rot, bp.writtenRotation);
-        if (!moved && !body.hasMoveTarget_ && !body.hasRotateTarget_) return;
+        if (!moved && !targets) {
+            bp.restStamp = body.transform().poseStamp();
+            bp.restStampValid = true;
+            return;
+        }
+        bp.restStampValid = false;
         if (body.hasMoveTarget_) pos = body.moveTarget_;
         if (body.hasRotateTarget_) rot = body.rotateTarget_;
         const btTransform t(toBt(rot), toBt(pos + rot * bp.comBody));

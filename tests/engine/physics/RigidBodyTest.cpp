@@ -313,4 +313,47 @@ TEST(RigidBody, CollidersOfAMovingBodyPickUpEveryChange) {
     }
 }
 
+// A parked body's placement is skipped while its transform's stamp holds;
+// every move of it between steps must still teleport it (and wake it), and a
+// write of the pose it already has must not.
+TEST(RigidBody, ParkedBodyIsPlacedOnEveryMoveOfItsTransform) {
+    struct Case {
+        const char* change;
+        void (*apply)(Transform& holder, Transform& crate);
+        bool teleported;
+    };
+    const Case cases[] = {
+        {"nothing", [](Transform&, Transform&) {}, false},
+        {"same pose written again", [](Transform&, Transform& c) { c.setPositionAndRotation(c.position(), c.rotation()); },
+         false},
+        {"raised", [](Transform&, Transform& c) { c.setPosition(c.position() + Vec3{0, 3, 0}); }, true},
+        {"holder raised", [](Transform& h, Transform&) { h.setLocalPosition({0, 3, 0}); }, true},
+        {"tipped over", [](Transform&, Transform& c) { c.setRotation(Quat::angleAxis(90, Vec3::forward())); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Engine e;
+        makeGround(e, 50, 10);
+        Transform& holder = e.createObject("Holder").transform();
+        GameObject& o = e.createObject("Crate", &holder);
+        o.transform().setLocalPosition({3, 0.5f, 3});
+        auto& body = o.addComponent<RigidBody>();
+        body.mass = 20;
+        o.addComponent<BoxCollider>().size = {2, 1, 2};
+        e.runFor(4.0f);
+        ASSERT_TRUE(body.isSleeping());
+        e.runFrame(kStep);  // a step with nothing moved: the stamp is in place
+        c.apply(holder, o.transform());
+        const Vec3 placed = o.transform().position();
+        e.runFrame(kStep);
+        EXPECT_EQ(body.isSleeping(), !c.teleported);
+        if (c.teleported) {
+            e.runFor(0.2f);
+            EXPECT_GT(distance(o.transform().position(), placed), 0.05f) << "falls, or is pushed out of the ground, from where it was put";
+        } else {
+            EXPECT_EQ(o.transform().position().y, placed.y);
+        }
+    }
+}
+
 }  // namespace
