@@ -127,39 +127,6 @@ ShapeSignature signatureOf(const Collider& c, const RigidBody* owner) {
     return s;
 }
 
-// The same values signatureOf stores, compared as the same bytes (a Vec3
-// is three packed floats); the slots past a kind's values are zero in both,
-// as are the counts of primitives. s.kind is the collider's kind(), which
-// its type fixes, so the virtual call is not made again.
-bool fieldsHold(const Collider& c, const ShapeSignature& s) {
-    static_assert(sizeof(Vec3) == 3 * sizeof(float));
-    const auto same = [&](const Vec3& v, int at) { return std::memcmp(&v, s.values + at, sizeof v) == 0; };
-    const auto sameFloat = [&](float v, int at) { return std::memcmp(&v, s.values + at, sizeof v) == 0; };
-    switch (static_cast<ColliderKind>(s.kind)) {
-        case ColliderKind::Box: {
-            const auto& b = static_cast<const BoxCollider&>(c);
-            return same(b.center, 0) && same(b.size, 3);
-        }
-        case ColliderKind::Sphere: {
-            const auto& b = static_cast<const SphereCollider&>(c);
-            return same(b.center, 0) && sameFloat(b.radius, 3);
-        }
-        case ColliderKind::Capsule: {
-            const auto& b = static_cast<const CapsuleCollider&>(c);
-            return same(b.center, 0) && sameFloat(b.radius, 3) && sameFloat(b.height, 4) &&
-                   sameFloat(static_cast<float>(b.direction), 5);
-        }
-        case ColliderKind::ConvexHull:
-            return s.count0 == static_cast<std::uint32_t>(static_cast<const ConvexHullCollider&>(c).points.size());
-        case ColliderKind::Mesh: {
-            const auto& m = static_cast<const MeshCollider&>(c);
-            return s.count0 == static_cast<std::uint32_t>(m.vertices.size()) &&
-                   s.count1 == static_cast<std::uint32_t>(m.indices.size());
-        }
-    }
-    return false;
-}
-
 namespace {
 
 bool buildMesh(ColliderProxy& p, const MeshCollider& m, Vec3 scl) {

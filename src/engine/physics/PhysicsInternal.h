@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -358,8 +359,48 @@ bool buildShape(ColliderProxy& proxy);
 ShapeSignature signatureOf(const Collider& collider, const RigidBody* owner);
 // True when the collider's own fields (sizes, counts) give the same bytes
 // as in `s`, a signature taken of this collider: signatureOf's field part,
-// without its transform part.
-bool fieldsHold(const Collider& collider, const ShapeSignature& s);
+// without its transform part. Asked of every collider every step, so it is
+// in line: the same values signatureOf stores, compared as the same bytes
+// (a Vec3 is three packed floats, and fields that lie side by side in the
+// collider, as in the signature, are compared in one go); the slots past a
+// kind's values are zero in both, as are the counts of primitives. s.kind is
+// the collider's kind(), which its type fixes, so the virtual call is not
+// made again.
+inline bool fieldsHold(const Collider& c, const ShapeSignature& s) {
+    static_assert(sizeof(Vec3) == 3 * sizeof(float));
+    const auto same = [&](const Vec3& v, int at) { return std::memcmp(&v, s.values + at, sizeof v) == 0; };
+    const auto sameFloat = [&](float v, int at) { return std::memcmp(&v, s.values + at, sizeof v) == 0; };
+    // `next` lies right after `first` in the collider (the compiler folds this).
+    const auto adjacent = [](const auto& first, const auto& next) {
+        return reinterpret_cast<const char*>(&next) - reinterpret_cast<const char*>(&first) ==
+               static_cast<std::ptrdiff_t>(sizeof first);
+    };
+    switch (static_cast<ColliderKind>(s.kind)) {
+        case ColliderKind::Box: {
+            const auto& b = static_cast<const BoxCollider&>(c);
+            if (adjacent(b.center, b.size)) return std::memcmp(&b.center, s.values, 2 * sizeof(Vec3)) == 0;
+            return same(b.center, 0) && same(b.size, 3);
+        }
+        case ColliderKind::Sphere: {
+            const auto& b = static_cast<const SphereCollider&>(c);
+            if (adjacent(b.center, b.radius)) return std::memcmp(&b.center, s.values, sizeof(Vec3) + sizeof(float)) == 0;
+            return same(b.center, 0) && sameFloat(b.radius, 3);
+        }
+        case ColliderKind::Capsule: {
+            const auto& b = static_cast<const CapsuleCollider&>(c);
+            return same(b.center, 0) && sameFloat(b.radius, 3) && sameFloat(b.height, 4) &&
+                   sameFloat(static_cast<float>(b.direction), 5);
+        }
+        case ColliderKind::ConvexHull:
+            return s.count0 == static_cast<std::uint32_t>(static_cast<const ConvexHullCollider&>(c).points.size());
+        case ColliderKind::Mesh: {
+            const auto& m = static_cast<const MeshCollider&>(c);
+            return s.count0 == static_cast<std::uint32_t>(m.vertices.size()) &&
+                   s.count1 == static_cast<std::uint32_t>(m.indices.size());
+        }
+    }
+    return false;
+}
 
 // Pose of `t` relative to its ancestor `ancestor` from the local transforms
 // only, so it does not change while the ancestor moves.

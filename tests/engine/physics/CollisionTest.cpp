@@ -263,6 +263,53 @@ TEST(Queries, ColliderLeftAloneStillPicksUpEveryChange) {
     }
 }
 
+// The sync compares every collider's own fields each step; each field of a
+// round shape left alone for a while must still reshape it when written.
+TEST(Queries, RoundCollidersPickUpEveryFieldChange) {
+    struct Case {
+        const char* change;
+        float top;  // m, where a ray straight down meets the shape
+    };
+    const Case cases[] = {
+        {"nothing", 1.0f},
+        {"sphere radius", 2.0f},
+        {"sphere centre", 1.5f},
+        {"capsule radius", 1.5f},
+        {"capsule height", 3.0f},
+        {"capsule centre", 1.5f},
+        {"capsule laid along x", 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string change = c.change;
+        Engine e;
+        GameObject& o = e.createObject("Round");
+        o.transform().setPosition({0, 0, 0});
+        const bool sphere = change.rfind("sphere", 0) == 0 || change == "nothing";
+        SphereCollider* ball = nullptr;
+        CapsuleCollider* pill = nullptr;
+        if (sphere) {
+            ball = &o.addComponent<SphereCollider>();
+            ball->radius = 1;
+        } else {
+            pill = &o.addComponent<CapsuleCollider>();
+            pill->radius = 0.5f;
+            pill->height = 2;  // top at 1 m, standing along y
+        }
+        e.runFor(0.1f);
+        if (change == "sphere radius") ball->radius = 2;
+        if (change == "sphere centre") ball->center = {0, 0.5f, 0};
+        if (change == "capsule radius") pill->radius = 1.5f;  // wider than half the height: a ball
+        if (change == "capsule height") pill->height = 6;
+        if (change == "capsule centre") pill->center = {0, 0.5f, 0};
+        if (change == "capsule laid along x") pill->direction = 0;
+        e.runFrame(kStep);
+        RaycastHit hit;
+        ASSERT_TRUE(PhysicsWorld::of(e).linecast({0, 10, 0}, {0, -10, 0}, &hit));
+        EXPECT_NEAR(hit.point.y, c.top, 0.02f);
+    }
+}
+
 TEST(Collisions, LayerMatrixLetsBodiesPassThrough) {
     for (bool collide : {true, false}) {
         Engine e;
