@@ -16,6 +16,7 @@
 #include "engine/math/Vec.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/PoseCompare.h"
 #include "engine/physics/RayCache.h"
 
 namespace eng {
@@ -69,6 +70,10 @@ struct ObjectRef {
 // step, so a wall or trigger put onto a parked body, or a parked body given a
 // new collider, still meets the other. (Bullet's own update revision cannot
 // tell: velocity writes move it on sleeping bodies too.)
+// Whether two poses compare equal as Bullet's btVector3 == on the origin and
+// every basis row would (all four floats of each, as floats): sameLanes.
+bool sameTransform(const btTransform& a, const btTransform& b);
+
 class WorldDispatcher : public btCollisionDispatcher {
 public:
     explicit WorldDispatcher(btCollisionConfiguration* config);

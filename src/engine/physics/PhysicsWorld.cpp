@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsInternal.h"
@@ -37,6 +40,27 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /
 constexpr int kAllGroups = -1;
 
 }  // namespace
+
+bool sameLanes(const float* const (&a)[4], const float* const (&b)[4]) {
+#if defined(__SSE2__)
+    __m128 all = _mm_cmpeq_ps(_mm_loadu_ps(a[0]), _mm_loadu_ps(b[0]));
+    for (int i = 1; i < 4; ++i) all = _mm_and_ps(all, _mm_cmpeq_ps(_mm_loadu_ps(a[i]), _mm_loadu_ps(b[i])));
+    return _mm_movemask_ps(all) == 0xF;
+#else
+    for (int i = 0; i < 4; ++i)
+        for (int lane = 0; lane < 4; ++lane)
+            if (!(a[i][lane] == b[i][lane])) return false;
+    return true;
+#endif
+}
+
+bool sameTransform(const btTransform& a, const btTransform& b) {
+    const float* const va[4] = {a.getOrigin().m_floats, a.getBasis()[0].m_floats, a.getBasis()[1].m_floats,
+                                a.getBasis()[2].m_floats};
+    const float* const vb[4] = {b.getOrigin().m_floats, b.getBasis()[0].m_floats, b.getBasis()[1].m_floats,
+                                b.getBasis()[2].m_floats};
+    return sameLanes(va, vb);
+}
 
 bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     const auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
@@ -93,9 +117,7 @@ bool WorldDispatcher::changedThisStep(const btCollisionObject* object) const {
     const int shapeRevision = shape && shape->isCompound()
                                   ? static_cast<const btCompoundShape*>(shape)->getUpdateRevision()
                                   : 0;
-    const btMatrix3x3& r = pose.getBasis();
-    const btMatrix3x3& s = ref->seenPose.getBasis();
-    const bool samePose = pose.getOrigin() == ref->seenPose.getOrigin() && r[0] == s[0] && r[1] == s[1] && r[2] == s[2];
+    const bool samePose = sameTransform(pose, ref->seenPose);
     if (!samePose || shape != ref->seenShape || shapeRevision != ref->seenShapeRevision) {
         ref->seenPose = pose;
         ref->seenShape = shape;
