@@ -123,11 +123,11 @@ bool rayClosest(WorldImpl& impl, Vec3 from, Vec3 to, const QueryOptions& opts, R
     const BodyProxy* ignored = BodyProxy::of(opts.ignoreBody);
     const std::uint64_t shifts = impl.massCentreShifts - (ignored ? ignored->massCentreShifts : 0);
     bool found = false;
+    RayCache::Probe probe;
+    if (impl.rayCache.find(impl.queryEpoch, shifts, from, to, opts, found, hit, probe)) return found;
     RaycastHit h;
-    if (!impl.rayCache.find(impl.queryEpoch, shifts, from, to, opts, found, h)) {
-        found = bulletRayClosest(impl, from, to, opts, h);
-        impl.rayCache.store(impl.queryEpoch, shifts, from, to, opts, found, h);
-    }
+    found = bulletRayClosest(impl, from, to, opts, h);
+    impl.rayCache.store(impl.queryEpoch, shifts, probe, found, h);
     if (found && hit) *hit = h;
     return found;
 }

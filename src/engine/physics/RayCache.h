@@ -28,34 +28,40 @@ namespace eng::physics_detail {
 
 class RayCache {
 public:
+    struct Probe;
     // The stored answer of the same query, when there is a valid one.
-    // Returns false when the query must be made; `grounded` and `hit` are set
-    // only on a hit of the cache.
+    // Returns false when the query must be made; `grounded` and, when
+    // grounded and `hit` is not null, `*hit` are set only on a hit of the
+    // cache. `probe` keeps where the query's answer belongs, for store.
     bool find(std::uint64_t epoch, std::uint64_t shifts, Vec3 from, Vec3 to, const QueryOptions& opts, bool& grounded,
-              RaycastHit& hit) {
-        const Key key = keyOf(from, to, opts);
+              RaycastHit* hit, Probe& probe) {
+        probe.key = keyOf(from, to, opts);
+        probe.ways = &set(probe.key);
+        probe.same = nullptr;
         const std::uint64_t scene = SceneVersion::current();
-        for (const Entry& e : set(key)) {
-            if (!e.used || !(e.key == key)) continue;
-            if (e.epoch != epoch || e.shifts != shifts || e.scene != scene) return false;  // a key sits in one way only
+        for (Entry& e : *probe.ways) {
+            if (!e.used || !(e.key == probe.key)) continue;
+            // A key sits in one way only: an older answer of this query.
+            if (e.epoch != epoch || e.shifts != shifts || e.scene != scene) {
+                probe.same = &e;
+                return false;
+            }
             ++hits_;
             grounded = e.grounded;
-            hit = e.hit;
+            if (grounded && hit) *hit = e.hit;
             return true;
         }
         return false;
     }
-    // Keeps the answer in its key's set: over an older answer of the same
-    // query, else over a way that answers nothing any more (unused, or found
-    // before the world last changed), else over the way stored longest ago.
-    void store(std::uint64_t epoch, std::uint64_t shifts, Vec3 from, Vec3 to, const QueryOptions& opts, bool grounded,
-               const RaycastHit& hit) {
-        const Key key = keyOf(from, to, opts);
+    // Keeps the answer of the query `probe` was filled for by find (nothing
+    // in the cache may change in between) in its key's set: over an older
+    // answer of the same query, else over a way that answers nothing any
+    // more (unused, or found before the world last changed), else over the
+    // way stored longest ago.
+    void store(std::uint64_t epoch, std::uint64_t shifts, const Probe& probe, bool grounded, const RaycastHit& hit) {
         const std::uint64_t scene = SceneVersion::current();
-        std::array<Entry, kWays>& ways = set(key);
-        Entry* slot = nullptr;
-        for (Entry& e : ways)
-            if (e.used && e.key == key) slot = &e;
+        std::array<Entry, kWays>& ways = *probe.ways;
+        Entry* slot = probe.same;
         for (Entry& e : ways) {
             if (slot) break;
             if (!e.used || e.epoch != epoch || e.shifts != shifts || e.scene != scene) slot = &e;
@@ -70,13 +76,20 @@ public:
         slot->shifts = shifts;
         slot->scene = scene;
         slot->stored = ++stores_;
-        slot->key = key;
+        slot->key = probe.key;
         slot->grounded = grounded;
         slot->hit = hit;
     }
     std::uint64_t hits() const { return hits_; }  // answers given from the cache, for tests and profiling
 
 private:
+    // Enough for every wheel of a grid of cars; a full set only costs
+    // repeated Bullet queries, never a wrong answer. Ways, because the four
+    // rays a car asks again and again must not push each other out: with one
+    // answer per slot, two of them shared a slot in about one step in eleven
+    // and both were cast anew each time they were asked.
+    static constexpr std::size_t kWays = 4;
+    static constexpr std::size_t kSets = 32;
     struct Key {
         std::uint32_t bits[6];  // from and to, as stored
         std::uint32_t layerMask;
@@ -95,13 +108,17 @@ private:
         bool grounded = false;
         RaycastHit hit;
     };
-    // Enough for every wheel of a grid of cars; a full set only costs
-    // repeated Bullet queries, never a wrong answer. Ways, because the four
-    // rays a car asks again and again must not push each other out: with one
-    // answer per slot, two of them shared a slot in about one step in eleven
-    // and both were cast anew each time they were asked.
-    static constexpr std::size_t kWays = 4;
-    static constexpr std::size_t kSets = 32;
+
+public:
+    // A query's key, its set, and the way holding an older answer of it
+    // (null when none): found once by find and used again by store.
+    struct Probe {
+        Key key;
+        std::array<Entry, kWays>* ways = nullptr;
+        Entry* same = nullptr;
+    };
+
+private:
     static Key keyOf(Vec3 from, Vec3 to, const QueryOptions& opts) {
         Key k{};
         const float f[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
