@@ -110,6 +110,18 @@ struct StepOps {
         RigidBody& body = *bp.body;
         btRigidBody& rb = *bp.rb;
         Transform& t = body.transform();
+        const bool asleep = !body.isKinematic && rb.getActivationState() == ISLAND_SLEEPING;
+        if (asleep && body.lastStampValid_ && t.poseStamp() == body.lastStamp_ && !body.placedSinceStep_) {
+            // A parked body nothing has moved since the last write-back:
+            // the transform reads the bits that one took, so the reads and
+            // stores below would give every field the value it holds, except
+            // that the step before last becomes the last.
+            body.previousPosition_ = body.lastPosition_;
+            body.previousRotation_ = body.lastRotation_;
+            bp.restStamp = body.lastStamp_;
+            bp.restStampValid = !body.lastPoseNaN_;
+            return;
+        }
         if (body.isKinematic) {
             if (body.hasMoveTarget_ || body.hasRotateTarget_) {
                 t.setPositionAndRotation(body.hasMoveTarget_ ? body.moveTarget_ : t.position(),

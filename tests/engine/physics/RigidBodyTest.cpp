@@ -352,6 +352,15 @@ TEST(RigidBody, ParkedBodyIsPlacedOnEveryMoveOfItsTransform) {
             EXPECT_GT(distance(o.transform().position(), placed), 0.05f) << "falls, or is pushed out of the ground, from where it was put";
         } else {
             EXPECT_EQ(o.transform().position().y, placed.y);
+            body.interpolation = true;
+            Vec3 p;
+            Quat q;
+            ASSERT_TRUE(body.drawPose(0.5f, p, q)) << "still where the step left it";
+            EXPECT_EQ(p, o.transform().position()) << "the last two steps left it in one place";
+            e.runFrame(kStep);
+            body.lastStepPose(p, q);
+            EXPECT_EQ(p, o.transform().position());
+            EXPECT_FALSE(body.movedSinceStep());
         }
     }
 }
