@@ -384,13 +384,21 @@ struct SyncOps {
         }
     }
 
+    // Nothing for placeBody to do: no pending move, and the transform's stamp
+    // holds since its pose was found equal to what the world wrote. Asked of
+    // every body every step, apart from placeBody so it stays in line.
+    static bool placementHolds(const BodyProxy& bp) {
+        const RigidBody& body = *bp.body;
+        return bp.everWritten && bp.restStampValid && !body.hasMoveTarget_ && !body.hasRotateTarget_ &&
+               body.transform().poseStamp() == bp.restStamp;
+    }
+
     // A transform moved by game code since our last write, or a pending move,
     // places the body there; kinematic bodies get the velocity of the move.
     static void placeBody(WorldImpl& impl, BodyProxy& bp) {
         RigidBody& body = *bp.body;
         btRigidBody& rb = *bp.rb;
         const bool targets = body.hasMoveTarget_ || body.hasRotateTarget_;
-        if (bp.everWritten && bp.restStampValid && !targets && body.transform().poseStamp() == bp.restStamp) return;
         Vec3 pos = body.transform().position();
         Quat rot = body.transform().rotation();
         const bool moved = !bp.everWritten || !sameVec(pos, bp.writtenPosition) || !sameQuat(rot, bp.writtenRotation);
@@ -449,7 +457,7 @@ void PhysicsWorld::syncStructure() {
     for (auto& b : impl.bodies) {
         if (b->childrenDirty) SyncOps::rebuildCompound(impl, *b);
         SyncOps::applyFields(impl, *b, gravity_);
-        SyncOps::placeBody(impl, *b);
+        if (!SyncOps::placementHolds(*b)) SyncOps::placeBody(impl, *b);
     }
     if (layersDirty_) {
         // Pairs made under the old matrix go; the broadphase re-asks the filter.
