@@ -106,22 +106,26 @@ struct StepOps {
         impl.world.updateSingleAabb(&rb);
     }
 
+    // A parked body nothing has moved since the last write-back: the
+    // transform reads the bits that one took, so writeBack would give every
+    // field the value it holds, except that the step before last becomes the
+    // last. Done here, in line, for the many parked props of a track.
+    static bool writeBackParked(BodyProxy& bp) {
+        RigidBody& body = *bp.body;
+        if (body.isKinematic || bp.rb->getActivationState() != ISLAND_SLEEPING || !body.lastStampValid_ ||
+            body.placedSinceStep_ || body.transform().poseStamp() != body.lastStamp_)
+            return false;
+        body.previousPosition_ = body.lastPosition_;
+        body.previousRotation_ = body.lastRotation_;
+        bp.restStamp = body.lastStamp_;
+        bp.restStampValid = !body.lastPoseNaN_;
+        return true;
+    }
+
     static void writeBack(BodyProxy& bp) {
         RigidBody& body = *bp.body;
         btRigidBody& rb = *bp.rb;
         Transform& t = body.transform();
-        const bool asleep = !body.isKinematic && rb.getActivationState() == ISLAND_SLEEPING;
-        if (asleep && body.lastStampValid_ && t.poseStamp() == body.lastStamp_ && !body.placedSinceStep_) {
-            // A parked body nothing has moved since the last write-back:
-            // the transform reads the bits that one took, so the reads and
-            // stores below would give every field the value it holds, except
-            // that the step before last becomes the last.
-            body.previousPosition_ = body.lastPosition_;
-            body.previousRotation_ = body.lastRotation_;
-            bp.restStamp = body.lastStamp_;
-            bp.restStampValid = !body.lastPoseNaN_;
-            return;
-        }
         if (body.isKinematic) {
             if (body.hasMoveTarget_ || body.hasRotateTarget_) {
                 t.setPositionAndRotation(body.hasMoveTarget_ ? body.moveTarget_ : t.position(),
@@ -163,7 +167,7 @@ void PhysicsWorld::onPhysicsAdvance(Engine&, float dt) {
     syncStructure();
     for (auto& b : impl.bodies) {
         BodyProxy& bp = *b;
-        StepOps::applyPending(bp, dt);
+        if (bp.body->pending_.any) StepOps::applyPending(bp, dt);  // nothing gathered: nothing to copy or clear
         bp.preVelocity = fromBt(bp.rb->getLinearVelocity());
         bp.preAngular = fromBt(bp.rb->getAngularVelocity());
         bp.preCom = fromBt(bp.rb->getCenterOfMassPosition());
@@ -184,7 +188,8 @@ void PhysicsWorld::onPhysicsAdvance(Engine&, float dt) {
     // wall's and ground's box again, which the sync does when one moves.
     for (auto& b : impl.bodies)
         if (b->inWorld && b->rb->isActive()) impl.world.updateSingleAabb(b->rb.get());
-    for (auto& b : impl.bodies) StepOps::writeBack(*b);
+    for (auto& b : impl.bodies)
+        if (!StepOps::writeBackParked(*b)) StepOps::writeBack(*b);
     impl.worldChanged();  // the bodies moved (and the fast ones were swept back)
     ++impl.stepCount;
     collectContactEvents(impl);
