@@ -227,12 +227,32 @@ public:
 // more than a tenth of a car's step). An asleep body has no velocity, so its
 // prediction would be its own pose again, and only Bullet's continuous
 // collision and motion states read a prediction, both for awake bodies only.
+//
+// And Bullet's refresh of the boxes of awake objects at the start of each
+// step visits every object to ask whether it is awake. Ours that are static
+// never are (attachStaticObject marks them asleep, and Bullet only ever wakes
+// a static object when forced, which nothing here does), so the refresh
+// visits the others only, in Bullet's order: the same boxes refreshed in the
+// same order. Which objects those are is found again whenever an object
+// joins or leaves the world (which reorders Bullet's array).
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override;
+    void addCollisionObject(btCollisionObject* object, int group, int mask) override;
+    void removeCollisionObject(btCollisionObject* object) override;
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void removeRigidBody(btRigidBody* body) override;
+    // The objects the refresh visits, for tests (found anew if stale).
+    const std::vector<btCollisionObject*>& refreshedObjects();
 
 protected:
     void predictUnconstraintMotion(btScalar timeStep) override;
+
+private:
+    std::vector<btCollisionObject*> mayWake_;  // in Bullet's array order
+    bool mayWakeStale_ = true;
 };
 
 // Bullet's tree broadphase with a cheaper walk for ray and line queries

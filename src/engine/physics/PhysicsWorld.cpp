@@ -137,6 +137,53 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     }
 }
 
+const std::vector<btCollisionObject*>& DynamicsWorld::refreshedObjects() {
+    if (mayWakeStale_) {
+        mayWake_.clear();
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!(o->isStaticObject() && o->getActivationState() == ISLAND_SLEEPING)) mayWake_.push_back(o);
+        }
+        mayWakeStale_ = false;
+    }
+    return mayWake_;
+}
+
+void DynamicsWorld::updateAabbs() {
+    if (m_forceUpdateAllAabbs) {
+        btDiscreteDynamicsWorld::updateAabbs();
+        return;
+    }
+    // Bullet's loop, without the static objects that are asleep for good.
+    for (btCollisionObject* o : refreshedObjects())
+        if (o->isActive()) updateSingleAabb(o);
+}
+
+void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
+    mayWakeStale_ = true;
+    btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+}
+
+void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
+    mayWakeStale_ = true;
+    btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body) {
+    mayWakeStale_ = true;
+    btDiscreteDynamicsWorld::addRigidBody(body);
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+    mayWakeStale_ = true;
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+}
+
+void DynamicsWorld::removeRigidBody(btRigidBody* body) {
+    mayWakeStale_ = true;
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
 WorldImpl::WorldImpl() {
     dispatcher.stepCount = &stepCount;
     gContactAddedCallback = contactAdded;

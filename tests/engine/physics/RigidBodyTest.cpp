@@ -365,4 +365,38 @@ TEST(RigidBody, ParkedBodyIsPlacedOnEveryMoveOfItsTransform) {
     }
 }
 
+// The step refreshes the boxes of the objects that can wake, a list found
+// again whenever Bullet's object array changes: bodies and colliders that
+// leave (taking their objects with them) and join between steps must leave
+// no stale entry behind (a freed object, under the sanitizers) and every
+// body that joins must still be stepped and land.
+TEST(RigidBody, BodiesLeavingAndJoiningBetweenStepsAreAllStepped) {
+    Engine e;
+    makeGround(e, 50, 10);
+    const auto crate = [&](const char* name, Vec3 at) -> GameObject& {
+        GameObject& o = e.createObject(name);
+        o.transform().setPosition(at);
+        o.addComponent<RigidBody>().mass = 10;
+        o.addComponent<BoxCollider>();
+        return o;
+    };
+    GameObject& a = crate("A", {-3, 2, 3});
+    GameObject& b = crate("B", {0, 2, 3});
+    GameObject& c = crate("C", {3, 2, 3});
+    GameObject& wall = e.createObject("Wall");
+    wall.transform().setPosition({0, 1, -10});
+    wall.addComponent<BoxCollider>().size = {4, 2, 1};
+    e.runFor(0.2f);
+    e.destroy(b);                      // from the middle of Bullet's array
+    wall.getComponent<BoxCollider>()->setEnabled(false);
+    e.runFrame(kStep);
+    GameObject& d = crate("D", {0, 3, 3});
+    wall.getComponent<BoxCollider>()->setEnabled(true);
+    e.runFor(3.0f);
+    for (GameObject* o : {&a, &c, &d}) {
+        SCOPED_TRACE(o->name());
+        EXPECT_NEAR(o->transform().position().y, 0.5f, 0.03f) << "fell and rests on the ground";
+    }
+}
+
 }  // namespace
