@@ -387,7 +387,8 @@ TEST(RigidBody, BodiesLeavingAndJoiningBetweenStepsAreAllStepped) {
     wall.transform().setPosition({0, 1, -10});
     wall.addComponent<BoxCollider>().size = {4, 2, 1};
     e.runFor(0.2f);
-    e.destroy(b);                      // from the middle of Bullet's array
+    e.destroy(b);  // from the middle of Bullet's array
+    e.runFrame(kStep);
     wall.getComponent<BoxCollider>()->setEnabled(false);
     e.runFrame(kStep);
     GameObject& d = crate("D", {0, 3, 3});
