@@ -112,6 +112,9 @@ static_assert(sizeof(ShapeSignature) == 4 * (1 + 8 + 2 + 3 + 3 + 4), "ShapeSigna
 
 struct ColliderProxy {
     Collider* collider = nullptr;
+    // The collider's transform (a component's object never changes), kept
+    // so the per-step poll does not ask the component for it each time.
+    const Transform* transform = nullptr;
     Placement placement = Placement::None;
     BodyProxy* owner = nullptr;        // BodyChild and riding triggers
     bool attached = false;             // in the world / in the owner's child list
@@ -149,6 +152,7 @@ struct ColliderProxy {
 
 struct BodyProxy {
     RigidBody* body = nullptr;
+    Transform* transform = nullptr;  // the body's, kept like ColliderProxy::transform
     std::unique_ptr<btRigidBody> rb;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;

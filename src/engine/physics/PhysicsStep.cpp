@@ -113,7 +113,7 @@ struct StepOps {
     static bool writeBackParked(BodyProxy& bp) {
         RigidBody& body = *bp.body;
         if (body.isKinematic || bp.rb->getActivationState() != ISLAND_SLEEPING || !body.lastStampValid_ ||
-            body.placedSinceStep_ || body.transform().poseStamp() != body.lastStamp_)
+            body.placedSinceStep_ || bp.transform->poseStamp() != body.lastStamp_)
             return false;
         body.previousPosition_ = body.lastPosition_;
         body.previousRotation_ = body.lastRotation_;

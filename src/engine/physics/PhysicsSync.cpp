@@ -150,7 +150,7 @@ struct SyncOps {
     static bool unchangedCollider(WorldImpl& impl, ColliderProxy& p) {
         const Collider& c = *p.collider;
         if (!p.built || !p.attached || c.shapeChanged_) return false;
-        const Transform& t = c.transform();
+        const Transform& t = *p.transform;
         if (p.onBodyObject) {
             const Vec3 scale = t.lossyScale();
             if (std::memcmp(&scale, &p.signature.scale, sizeof scale) != 0) return false;
@@ -390,7 +390,7 @@ struct SyncOps {
     static bool placementHolds(const BodyProxy& bp) {
         const RigidBody& body = *bp.body;
         return bp.everWritten && bp.restStampValid && !body.hasMoveTarget_ && !body.hasRotateTarget_ &&
-               body.transform().poseStamp() == bp.restStamp;
+               bp.transform->poseStamp() == bp.restStamp;
     }
 
     // A transform moved by game code since our last write, or a pending move,

@@ -298,6 +298,7 @@ void PhysicsWorld::addBody(RigidBody& body) {
     if (body.proxy_) return;
     auto p = std::make_unique<BodyProxy>();
     p->body = &body;
+    p->transform = &body.transform();
     p->ref.kind = ObjectKind::Body;
     p->ref.body = p.get();
     p->ref.serial = impl_->nextSerial++;
@@ -336,6 +337,7 @@ void PhysicsWorld::addCollider(Collider& collider) {
     if (collider.proxy_) return;
     auto p = std::make_unique<ColliderProxy>();
     p->collider = &collider;
+    p->transform = &collider.transform();
     collider.proxy_ = p.get();
     impl_->colliders.push_back(std::move(p));
     structureDirty_ = true;
