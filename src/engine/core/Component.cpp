@@ -24,7 +24,6 @@ Component::~Component() {
     routines_.clear();
 }
 
-Transform& Component::transform() const { return object_->transform(); }
 const std::string& Component::name() const { return object_->name(); }
 
 void Component::setEnabled(bool on) {

@@ -127,6 +127,9 @@ inline bool Component::isActiveAndEnabled() const {
     return hookEnabled_ && !destroyPending_ && lifeToken_->alive && !object_->destroyed();
 }
 
+// In line: physics, sound and the car code ask for their transform many
+// times a step.
+inline Transform& Component::transform() const { return object_->transform(); }
 template <class T> T* Component::getComponent() const { return object_->getComponent<T>(); }
 template <class T> T* Component::getComponentInParent() const { return object_->getComponentInParent<T>(); }
 template <class T> T* Component::getComponentInChildren(bool includeInactive) const {
