@@ -11,6 +11,24 @@
 
 namespace {
 
+// Same bits in every component, not the same value: +0 and -0 differ.
+std::uint32_t floatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
+::testing::AssertionResult sameBits(eng::Vec3 got, eng::Vec3 want) {
+    if (floatBits(got.x) == floatBits(want.x) && floatBits(got.y) == floatBits(want.y) &&
+        floatBits(got.z) == floatBits(want.z))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want ("
+                                         << want.x << ", " << want.y << ", " << want.z << ") bit for bit";
+}
+::testing::AssertionResult sameBits(eng::Quat got, eng::Quat want) {
+    if (sameBits(eng::Vec3{got.x, got.y, got.z}, eng::Vec3{want.x, want.y, want.z}) &&
+        floatBits(got.w) == floatBits(want.w))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << ", " << got.w
+                                         << "), want (" << want.x << ", " << want.y << ", " << want.z << ", "
+                                         << want.w << ") bit for bit";
+}
+
 using wheelrig::Behavior;
 using wheelrig::kStep;
 using wheelrig::WheelRig;
@@ -274,7 +292,6 @@ TEST_F(WheelRig, WheelModelFollowsEverySteerChangeWithTheBitsOfAFreshRotation) {
     car.transform().setRotation(eng::Quat::fromEuler(3, 40, -2));  // a wheel z that is not 0
     Zavor_WheelCollider& w = wheel(car, 0);
     eng::Transform& model = w.wheelModel->transform();
-    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
     const float steers[] = {0.0f, 25.0f, 25.0f, -25.0f, 25.0f, -0.0f, 0.0f, 12.5f, 12.5f};
     for (float steer : steers) {
         SCOPED_TRACE(steer);
@@ -285,10 +302,7 @@ TEST_F(WheelRig, WheelModelFollowsEverySteerChangeWithTheBitsOfAFreshRotation) {
         const eng::Quat wheelWorld = w.transform().rotation();
         model.setRotation(wheelWorld * eng::Quat::fromEuler(0.0f, steer, wheelWorld.z));
         const eng::Quat fresh = model.localRotation();
-        EXPECT_EQ(bits(aligned.x), bits(fresh.x));
-        EXPECT_EQ(bits(aligned.y), bits(fresh.y));
-        EXPECT_EQ(bits(aligned.z), bits(fresh.z));
-        EXPECT_EQ(bits(aligned.w), bits(fresh.w));
+        EXPECT_TRUE(sameBits(aligned, fresh));
     }
 }
 
@@ -309,7 +323,6 @@ TEST_F(WheelRig, WheelModelFollowsEveryMoveOfTheWheelOrWhatCarriesIt) {
     eng::Transform& holder = *t.parent();
     eng::Transform& model = w.wheelModel->transform();
     eng::WheelPhysics& p = physics(car, 0);
-    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
     // Takes the model's rotation as setRotation would store it, without
     // touching the model: a sibling under the same parent.
     eng::Transform& probe = engine().createObject("Probe", model.parent()).transform();
@@ -341,9 +354,7 @@ TEST_F(WheelRig, WheelModelFollowsEveryMoveOfTheWheelOrWhatCarriesIt) {
         // last one only while nothing moved.
         const eng::Vec3 keptUp = w.worldUp();
         const eng::Vec3 freshUp = t.up();
-        EXPECT_EQ(bits(keptUp.x), bits(freshUp.x));
-        EXPECT_EQ(bits(keptUp.y), bits(freshUp.y));
-        EXPECT_EQ(bits(keptUp.z), bits(freshUp.z));
+        EXPECT_TRUE(sameBits(keptUp, freshUp));
         // WheelAlign's air rule, worked out from scratch.
         const float scaleY = t.localScale().y;
         const eng::Vec3 up = t.rotation() * eng::Vec3::up();
@@ -356,14 +367,9 @@ TEST_F(WheelRig, WheelModelFollowsEveryMoveOfTheWheelOrWhatCarriesIt) {
         const eng::Quat wantTurn = probe.localRotation();
         w.WheelAlign();
         const eng::Vec3 got = model.localPosition();
-        EXPECT_EQ(bits(got.x), bits(want.x));
-        EXPECT_EQ(bits(got.y), bits(want.y));
-        EXPECT_EQ(bits(got.z), bits(want.z));
+        EXPECT_TRUE(sameBits(got, want));
         const eng::Quat gotTurn = model.localRotation();
-        EXPECT_EQ(bits(gotTurn.x), bits(wantTurn.x));
-        EXPECT_EQ(bits(gotTurn.y), bits(wantTurn.y));
-        EXPECT_EQ(bits(gotTurn.z), bits(wantTurn.z));
-        EXPECT_EQ(bits(gotTurn.w), bits(wantTurn.w));
+        EXPECT_TRUE(sameBits(gotTurn, wantTurn));
     }
 }
 
