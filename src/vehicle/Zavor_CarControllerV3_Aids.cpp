@@ -6,9 +6,7 @@
 // Every figure here is 32-bit float, computed in the order the tuning notes
 // write it, so a tuned car behaves the same on every build.
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -32,12 +30,6 @@ constexpr float kHelperRad2Deg = 57.29578f;
 constexpr eng::Vec3 kSteeringMarkerPosition{0.3f, 2.0f, 0.0f};
 constexpr eng::Vec3 kVelocityMarkerPosition{-0.3f, 2.0f, 0.0f};
 constexpr eng::Vec3 kMarkerScale{0.1f, 0.1f, 3.0f};
-
-// Same bits, not the same value: +0 and -0 differ, a NaN matches itself.
-bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-bool sameBits(eng::Quat a, eng::Quat b) {
-    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w);
-}
 
 // Above this handbrake the rear wheels are meant to lock, so ABS stands aside.
 constexpr float kHandbrakePulled = 0.1f;
@@ -298,8 +290,8 @@ void Zavor_CarControllerV3::SteerHelper() {
     // marker's own rotation is compared too, so a write from elsewhere (or a
     // new marker) is overwritten as before.
     eng::Transform& steeringMark = steeringDirection->transform();
-    if (!steeringMarkKept_ || !sameBits(wheelAngle, steeringMarkAngle_) ||
-        !sameBits(steeringMark.localRotation(), steeringMarkRotation_)) {
+    if (!steeringMarkKept_ || !eng::sameBits(wheelAngle, steeringMarkAngle_) ||
+        !eng::sameBits(steeringMark.localRotation(), steeringMarkRotation_)) {
         steeringMark.setLocalRotation(eng::Quat::angleAxis(wheelAngle, eng::Vec3::up()));
         steeringMarkAngle_ = wheelAngle;
         steeringMarkRotation_ = steeringMark.localRotation();

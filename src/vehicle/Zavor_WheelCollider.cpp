@@ -1,9 +1,7 @@
 #include "vehicle/Zavor_WheelCollider.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,12 +67,6 @@ const BehaviourCurves* behaviourCurves(BehaviorType type) {
 std::vector<float> terrainTextureWeights(eng::Vec3 /*worldPosition*/) { return {}; }
 
 bool isZero(eng::Vec3 v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
-
-// Same bits, not the same value: +0 and -0 differ, a NaN matches itself.
-bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-bool sameBits(eng::Quat a, eng::Quat b) {
-    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w);
-}
 
 }  // namespace
 
@@ -284,7 +276,7 @@ void Zavor_WheelCollider::WheelAlign() {
     // rear wheel, and for a front wheel held at one lock): same bits, one
     // sine and cosine fewer.
     const float steer = wc->steerAngle;
-    if (!steerKept_ || !sameBits(steer, steerDeg_)) {
+    if (!steerKept_ || !eng::sameBits(steer, steerDeg_)) {
         const float hy = steer * eng::kDeg2Rad * 0.5f;
         steerSin_ = std::sin(hy);
         steerCos_ = std::cos(hy);
@@ -310,8 +302,8 @@ const Zavor_WheelCollider::WheelFrame& Zavor_WheelCollider::wheelFrame(const eng
     // read the same position in that step, so keeping it fresh costs nothing
     // extra.
     if (frameKept_ && &wheel == frameWheel_ && wheel.poseStamp() == frameStamp_ &&
-        sameBits(wc.center.x, frameCenter_.x) && sameBits(wc.center.y, frameCenter_.y) &&
-        sameBits(wc.center.z, frameCenter_.z))
+        eng::sameBits(wc.center.x, frameCenter_.x) && eng::sameBits(wc.center.y, frameCenter_.y) &&
+        eng::sameBits(wc.center.z, frameCenter_.z))
         return frame_;
     frame_.up = wheelWorld * eng::Vec3::up();
     // The z of the quaternion taken as degrees: a barely visible extra roll
@@ -348,7 +340,7 @@ void Zavor_WheelCollider::WheelCamber() {
     // Settled (the last write left the very rotation its angles were taken
     // from): a wheel still holding it with the same roll passes both tests
     // below, so they are not made one by one.
-    if (camberSettled_ && sameBits(q, camberResult_) && sameBits(roll, camberRoll_)) return;
+    if (camberSettled_ && eng::sameBits(q, camberResult_) && eng::sameBits(roll, camberRoll_)) return;
     if (!camberKept_ || q.x != camberFrom_.x || q.y != camberFrom_.y || q.z != camberFrom_.z || q.w != camberFrom_.w) {
         camberFrom_ = q;
         camberEuler_ = wheel.localEulerAngles();
@@ -360,7 +352,7 @@ void Zavor_WheelCollider::WheelCamber() {
     // holding exactly what that write left, writing again would store the
     // same bits: the sines and cosines are not worked out again. Compared bit
     // for bit, so a roll of -0 after +0 is still written.
-    if (camberWritten_ && sameBits(roll, camberRoll_) && sameBits(q, camberResult_)) return;
+    if (camberWritten_ && eng::sameBits(roll, camberRoll_) && eng::sameBits(q, camberResult_)) return;
     wheel.setLocalEulerAngles({camberEuler_.x, camberEuler_.y, roll});
     camberResult_ = wheel.localRotation();
     camberRoll_ = roll;

@@ -13,15 +13,15 @@ namespace {
 
 // Same bits in every component, not the same value: +0 and -0 differ.
 std::uint32_t floatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
-::testing::AssertionResult sameBits(eng::Vec3 got, eng::Vec3 want) {
+::testing::AssertionResult bitIdentical(eng::Vec3 got, eng::Vec3 want) {
     if (floatBits(got.x) == floatBits(want.x) && floatBits(got.y) == floatBits(want.y) &&
         floatBits(got.z) == floatBits(want.z))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want ("
                                          << want.x << ", " << want.y << ", " << want.z << ") bit for bit";
 }
-::testing::AssertionResult sameBits(eng::Quat got, eng::Quat want) {
-    if (sameBits(eng::Vec3{got.x, got.y, got.z}, eng::Vec3{want.x, want.y, want.z}) &&
+::testing::AssertionResult bitIdentical(eng::Quat got, eng::Quat want) {
+    if (bitIdentical(eng::Vec3{got.x, got.y, got.z}, eng::Vec3{want.x, want.y, want.z}) &&
         floatBits(got.w) == floatBits(want.w))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << ", " << got.w
@@ -302,7 +302,7 @@ TEST_F(WheelRig, WheelModelFollowsEverySteerChangeWithTheBitsOfAFreshRotation) {
         const eng::Quat wheelWorld = w.transform().rotation();
         model.setRotation(wheelWorld * eng::Quat::fromEuler(0.0f, steer, wheelWorld.z));
         const eng::Quat fresh = model.localRotation();
-        EXPECT_TRUE(sameBits(aligned, fresh));
+        EXPECT_TRUE(bitIdentical(aligned, fresh));
     }
 }
 
@@ -354,7 +354,7 @@ TEST_F(WheelRig, WheelModelFollowsEveryMoveOfTheWheelOrWhatCarriesIt) {
         // last one only while nothing moved.
         const eng::Vec3 keptUp = w.worldUp();
         const eng::Vec3 freshUp = t.up();
-        EXPECT_TRUE(sameBits(keptUp, freshUp));
+        EXPECT_TRUE(bitIdentical(keptUp, freshUp));
         // WheelAlign's air rule, worked out from scratch.
         const float scaleY = t.localScale().y;
         const eng::Vec3 up = t.rotation() * eng::Vec3::up();
@@ -367,9 +367,9 @@ TEST_F(WheelRig, WheelModelFollowsEveryMoveOfTheWheelOrWhatCarriesIt) {
         const eng::Quat wantTurn = probe.localRotation();
         w.WheelAlign();
         const eng::Vec3 got = model.localPosition();
-        EXPECT_TRUE(sameBits(got, want));
+        EXPECT_TRUE(bitIdentical(got, want));
         const eng::Quat gotTurn = model.localRotation();
-        EXPECT_TRUE(sameBits(gotTurn, wantTurn));
+        EXPECT_TRUE(bitIdentical(gotTurn, wantTurn));
     }
 }
 

@@ -1,12 +1,11 @@
 #include "engine/input/ScriptedInput.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
 #include "engine/input/InputSystem.h"
+#include "engine/math/Mathf.h"
 
 namespace eng {
 
@@ -16,8 +15,7 @@ namespace {
 bool sameOverrides(const std::map<std::string, float, std::less<>>& a,
                    const std::map<std::string, float, std::less<>>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
-               return x.first == y.first &&
-                      std::bit_cast<std::uint32_t>(x.second) == std::bit_cast<std::uint32_t>(y.second);
+               return x.first == y.first && sameBits(x.second, y.second);
            });
 }
 

@@ -12,7 +12,9 @@
 // Angles are in degrees unless a name says radians. All arithmetic is 32-bit
 // float, written in the order a reader would expect so results are
 // reproducible across the game.
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <concepts>
 #include <limits>
@@ -23,6 +25,10 @@ namespace eng {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
+
+// Same bits, not the same value: +0 and -0 differ, a NaN matches itself. For
+// caches that skip a write only when it would store exactly what is there.
+inline bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 // ---- clamping -------------------------------------------------------------
 

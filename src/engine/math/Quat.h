@@ -132,6 +132,11 @@ Quat fromToRotation(Vec3 from, Vec3 to);
 // Turns from towards to by at most maxDegrees (never past to).
 Quat rotateTowards(Quat from, Quat to, float maxDegrees);
 
+// Same bits in every component (see the float sameBits).
+inline bool sameBits(Quat a, Quat b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w);
+}
+
 inline Vec3 Quat::forward() const { return *this * Vec3::forward(); }
 inline Vec3 Quat::up() const { return *this * Vec3::up(); }
 inline Vec3 Quat::right() const { return *this * Vec3::right(); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/GameObject.h"
+#include "engine/math/Mathf.h"
 #include "engine/render/ParticleSimulation.h"
 
 namespace eng {
@@ -114,7 +115,7 @@ void ParticleSystem::spawn(int count) {
         oneLifetime_ = true;
         liveLifetime_ = startLifetime;
         minusZeroVelocity_ = false;
-    } else if (std::bit_cast<std::uint32_t>(startLifetime) != std::bit_cast<std::uint32_t>(liveLifetime_)) {
+    } else if (!sameBits(startLifetime, liveLifetime_)) {
         oneLifetime_ = false;
     }
     if (isMinusZero(velocity.x) || isMinusZero(velocity.z)) minusZeroVelocity_ = true;
