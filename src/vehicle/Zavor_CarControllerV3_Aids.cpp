@@ -203,12 +203,11 @@ void Zavor_CarControllerV3::AntiRollBars() {
     };
     WheelTravel tFL = travel(fl), tFR = travel(fr), tRL = travel(rl), tRR = travel(rr);
 
-    // Each push is addForceAtPosition(up x force, position) taken apart: the
-    // force itself plus the torque arm x force about the centre of mass. The
-    // bars do not move the body, so the centre (read from the transform) is
+    // Each push is a force up x force at the wheel's position. The bars do
+    // not move the body, so the centre of mass (read from the transform) is
     // the same for all eight pushes and is read once, and so is each corner's
-    // arm; the sums build up in the same order, with the same products. Read
-    // only when a corner is on the ground, as the pushes alone would.
+    // arm from it. Read only when a corner is on the ground, as the pushes
+    // alone would.
     if (tFL.grounded || tFR.grounded || tRL.grounded || tRR.grounded) {
         const eng::Vec3 com = body.worldCenterOfMass();
         for (WheelTravel* t : {&tFL, &tFR, &tRL, &tRR})
@@ -220,9 +219,7 @@ void Zavor_CarControllerV3::AntiRollBars() {
     // nothing to push against.
     auto push = [&](const WheelTravel& t, float force) {
         if (!t.grounded) return;
-        const eng::Vec3 f = t.up * force;
-        body.addForce(f, eng::ForceMode::Force);
-        body.addTorque(eng::cross(t.arm, f), eng::ForceMode::Force);
+        body.addForceAtArm(t.up * force, t.arm, eng::ForceMode::Force);
     };
 
     const float front = (tFL.travel - tFR.travel) * antiRollFrontHorizontal;

@@ -133,6 +133,10 @@ void RigidBody::addTorque(Vec3 torque, ForceMode mode) {
 void RigidBody::addRelativeTorque(Vec3 localTorque, ForceMode mode) { addTorque(rotation() * localTorque, mode); }
 
 void RigidBody::addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode) {
+    addForceAtArm(force, worldPoint - worldCenterOfMass(), mode);
+}
+
+void RigidBody::addForceAtArm(Vec3 force, Vec3 arm, ForceMode mode) {
     // The mass-independent modes act like a force (impulse) of mass x value at
     // that point, so their turning effect still depends on the inertia.
     if (mode == ForceMode::Acceleration) {
@@ -142,7 +146,6 @@ void RigidBody::addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode) 
         force = force * mass;
         mode = ForceMode::Impulse;
     }
-    const Vec3 arm = worldPoint - worldCenterOfMass();
     addForce(force, mode);
     addTorque(cross(arm, force), mode);
 }

@@ -84,6 +84,10 @@ public:
     void addTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
     void addRelativeTorque(Vec3 localTorque, ForceMode mode = ForceMode::Force);
     void addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode = ForceMode::Force);
+    // The same push given by its arm (world point minus worldCenterOfMass(),
+    // m): for callers that push at several points while the centre holds and
+    // read it once.
+    void addForceAtArm(Vec3 force, Vec3 arm, ForceMode mode = ForceMode::Force);
 
     // Velocity of the body at a world point (m/s), or at a point in the
     // object's local frame.
