@@ -427,18 +427,25 @@ void Zavor_WheelCollider::Frictions() {
 
 void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit, bool front) {
     const Zavor_GroundMaterials& table = Zavor_GroundMaterials::Instance();
-    const GripPass pass{table, Zavor_Settings::Instance().behaviorType == BehaviorType::Drift, front};
+    const GripPass pass{Zavor_Settings::Instance().behaviorType == BehaviorType::Drift, front};
     const bool contact = !isZero(hit.point);
     // Compared by address only, as shared_ptr's == does; no reference taken.
     const eng::SurfaceMaterial* ground = hit.collider ? hit.collider->material.get() : nullptr;
     const float sidewaysHelp = tractionHelpedSidewaysStiffness;
     bool matched = false;
 
-    // No early exit: when two rows name the same material the later one wins.
-    for (std::size_t i = 0; i < table.frictions.size(); ++i) {
-        const GroundMaterialFrictions& entry = table.frictions[i];
-        if (contact && ground && ground == entry.groundMaterial.get()) {
-            applyGround(pass, static_cast<int>(i), entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp);
+    // In the air, or on a collider without a material, no row can match.
+    // applyGround writes the wheel, never the table, so the rows stay put
+    // while they are walked.
+    if (contact && ground) {
+        const GroundMaterialFrictions* const rows = table.frictions.data();
+        const std::size_t count = table.frictions.size();
+        // No early exit: when two rows name the same material the later one wins.
+        for (std::size_t i = 0; i < count; ++i) {
+            const GroundMaterialFrictions& entry = rows[i];
+            if (ground != entry.groundMaterial.get()) continue;
+            applyGround(pass, static_cast<int>(i), entry, entry.forwardStiffness,
+                        entry.sidewaysStiffness * sidewaysHelp);
             matched = true;
         }
     }
@@ -455,13 +462,13 @@ void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit, bool front) {
                                         " ground entries; fix the row in src/content");
             }
             const GroundMaterialFrictions& entry = table.frictions[static_cast<std::size_t>(index)];
-            applyGround(pass, index, entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp);
+            applyGround(pass, index, entry, entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp);
             matched = true;
         }
     }
     // Unknown ground: the behaviour's own grip, with the default ground's
     // damping, sound and particles.
-    if (!matched) applyGround(pass, 0, orgForwardStiffness, orgSidewaysStiffness * sidewaysHelp);
+    if (!matched) applyGround(pass, 0, table.frictions.at(0), orgForwardStiffness, orgSidewaysStiffness * sidewaysHelp);
 
     if (!allWheelParticles.empty() && wheelSlipAmountSideways <= startSlipValue &&
         wheelSlipAmountForward <= startSlipValue) {
@@ -470,9 +477,8 @@ void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit, bool front) {
     }
 }
 
-void Zavor_WheelCollider::applyGround(const GripPass& pass, int index, float forwardStiffness,
-                                      float sidewaysStiffness) {
-    const GroundMaterialFrictions& entry = pass.table.frictions.at(static_cast<std::size_t>(index));
+void Zavor_WheelCollider::applyGround(const GripPass& pass, int index, const GroundMaterialFrictions& entry,
+                                      float forwardStiffness, float sidewaysStiffness) {
     forwardFrictionCurve.stiffness = forwardStiffness;
     sidewaysFrictionCurve.stiffness = sidewaysStiffness;
     if (pass.driftModel) driftGrip(pass.front);

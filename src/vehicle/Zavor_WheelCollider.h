@@ -21,6 +21,7 @@ class ParticleSystem;
 class Zavor_CarControllerV3;
 class Zavor_Skidmarks;
 struct Zavor_GroundMaterials;
+struct GroundMaterialFrictions;
 
 class Zavor_WheelCollider : public eng::Component {
 public:
@@ -90,16 +91,17 @@ private:
     void makeSkidSound(bool shared);
     void makeGroundParticles();
     // What one friction pass reads once and every ground entry it applies
-    // shares: the ground table, whether the drift model is on, and whether
-    // this is a front wheel (neither changes within the pass).
+    // shares: whether the drift model is on, and whether this is a front
+    // wheel (neither changes within the pass).
     struct GripPass {
-        const Zavor_GroundMaterials& table;
         bool driftModel;
         bool front;
     };
-    // Applies ground-table entry `index` (damping, particles, sound) with the
-    // given stiffness of each curve, after the drift model when it is on.
-    void applyGround(const GripPass& pass, int index, float forwardStiffness, float sidewaysStiffness);
+    // Applies `entry`, row `index` of the ground table (damping, the row's
+    // particles, sound), with the given stiffness of each curve, after the
+    // drift model when it is on.
+    void applyGround(const GripPass& pass, int index, const GroundMaterialFrictions& entry, float forwardStiffness,
+                     float sidewaysStiffness);
     // The drift model's curve values for a front or a rear wheel.
     void driftGrip(bool front);
     // SkidMarks and Frictions with this step's ground hit (and axle) already read.
