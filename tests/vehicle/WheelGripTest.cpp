@@ -122,6 +122,52 @@ TEST_F(WheelGripTest, GroundWithoutATableEntryKeepsTheBehaviourGripWithTheDefaul
     for (eng::ParticleSystem* ps : w.wheelParticles()) EXPECT_FALSE(ps->emissionEnabled);
 }
 
+TEST_F(WheelGripTest, OnlyARealContactWithAMaterialPicksARowAndTheLastOfTwoSameRowsWins) {
+    // A third row naming grass again, with its own figures: both rows apply
+    // in turn, so the later one's figures stay and both switch their
+    // particles (slots 1 and 2) by the slip.
+    // And a row without a material, which a collider without one must not pick.
+    Zavor_GroundMaterials::Instance().frictions.push_back(
+        entry(grass, 0.4f, 0.3f, 0.05f, 7.0f, "TEST/GrassDustAgain", grassSkid));
+    Zavor_GroundMaterials::Instance().frictions.push_back(
+        entry(nullptr, 0.2f, 0.1f, 0.05f, 9.0f, "TEST/NoMaterial", asphaltSkid));
+    Zavor_CarControllerV3& car = spawn();
+    Zavor_WheelCollider& w = wheel(car, 3);
+    eng::Collider& lawn = ground(grass);
+    eng::Collider& bare = ground(nullptr);
+    const eng::Vec3 underWheel = w.transform().position() - eng::Vec3{0, 0.3f, 0};
+    struct Case {
+        const char* name;
+        eng::Vec3 point;
+        eng::Collider* on;
+        float forward, sideways, damp;  // expected stiffness of each curve and wheel damping
+        unsigned emitting;              // bit i: the wheel's particle slot i is switched on
+    };
+    const float orgForward = w.orgForwardStiffnessValue(), orgSideways = w.orgSidewaysStiffnessValue();
+    const Case cases[] = {
+        {"grass under the wheel", underWheel, &lawn, 0.4f, 0.3f, 7.0f, 0b110},
+        // A contact reported at the world origin counts as none: the
+        // behaviour's own grip with the default ground's rest.
+        {"grass at the origin", eng::Vec3{}, &lawn, orgForward, orgSideways, 1.0f, 0b001},
+        {"no material", underWheel, &bare, orgForward, orgSideways, 1.0f, 0b001},
+    };
+    car.rigidBody()->setVelocity({0, 0, 10});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (eng::ParticleSystem* ps : w.wheelParticles()) ps->emissionEnabled = false;
+        physics(car, 3).setGroundHitForTests(groundHitAt(c.point, 0.0f, 0.3f, c.on));
+        w.SkidMarks();
+        w.Frictions();
+        const eng::WheelPhysics& p = physics(car, 3);
+        EXPECT_FLOAT_EQ(p.forwardFriction.stiffness, c.forward);
+        EXPECT_FLOAT_EQ(p.sidewaysFriction.stiffness, c.sideways);
+        EXPECT_FLOAT_EQ(p.wheelDampingRate, c.damp);
+        ASSERT_EQ(w.wheelParticles().size(), 4u);
+        for (int slot = 0; slot < 4; ++slot)
+            EXPECT_EQ(w.wheelParticles()[slot]->emissionEnabled, ((c.emitting >> slot) & 1u) != 0) << "slot " << slot;
+    }
+}
+
 // ---- physics-step rhythm and skid marks -----------------------------------------------------------
 
 TEST_F(WheelGripTest, SkidMarksAndSlipFiguresRefreshOnEverySixthStep) {
