@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
@@ -13,32 +14,49 @@ namespace eng {
 
 namespace {
 
-// One step of `dt` (s of effect time, > 0) for `n` particles, each lane
-// starting at its first live slot: age, then velocity += fall (m/s, gravity
-// x dt: the same product for every particle, so taken once), then position
-// += velocity x dt with the new velocity; the same operations in the same
-// order as on one particle at a time. The lanes never overlap, which is what
-// lets the compiler run the loop four particles per instruction.
+// Four floats of one lane, moved as one value: GCC and Clang lower the
+// arithmetic to one SSE2 (or NEON) instruction per four particles, each
+// element rounded exactly as the same operation on one float. may_alias:
+// the lanes are floats, read and written here four at a time.
+using Float4 = float __attribute__((vector_size(16), may_alias));
+
+// The lanes' buffer is 16-byte aligned and every lane starts at a multiple of
+// four floats (capacity_ is one), so a group of four slots starting at a
+// multiple of four is one aligned Float4.
+Float4& group(float* lane, std::size_t slot) { return *reinterpret_cast<Float4*>(lane + slot); }
+
+// One step of `dt` (s of effect time, > 0) for the slots [first, end) of
+// every lane, first and end multiples of four: age, then velocity += fall
+// (m/s, gravity x dt: the same product for every particle, so taken once),
+// then position += velocity x dt with the new velocity; the same operations
+// in the same order as on one particle at a time. The run covers the live
+// slots rounded out to whole groups of four, so the slots just outside them
+// (dead or not yet born; every lane of a slot is written at its birth) are
+// moved on too and no particle is left to a one-at-a-time tail.
 //   kLevelFall: fall.x and fall.z are +0 and no x or z velocity is -0, so
 //               adding them would change no bit: only the y velocity moves.
-//   kCountDead: returns how many reached their lifetime (else 0: the caller
-//               knows the dead are the oldest and counts them itself).
-template <bool kLevelFall, bool kCountDead>
-int advanceLanes(float* __restrict px, float* __restrict py, float* __restrict pz, float* __restrict vx,
-                 float* __restrict vy, float* __restrict vz, float* __restrict age,
-                 const float* __restrict lifetime, std::size_t n, float dt, Vec3 fall) {
-    int dead = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        age[i] += dt;
-        if constexpr (!kLevelFall) vx[i] += fall.x;
-        vy[i] += fall.y;
-        if constexpr (!kLevelFall) vz[i] += fall.z;
-        px[i] += vx[i] * dt;
-        py[i] += vy[i] * dt;
-        pz[i] += vz[i] * dt;
-        if constexpr (kCountDead) dead += age[i] >= lifetime[i] ? 1 : 0;
+template <bool kLevelFall>
+void advanceGroups(float* lanes, std::size_t stride, std::size_t first, std::size_t end, float dt, Vec3 fall) {
+    float* const px = lanes;
+    float* const py = px + stride;
+    float* const pz = py + stride;
+    float* const vx = pz + stride;
+    float* const vy = vx + stride;
+    float* const vz = vy + stride;
+    float* const age = vz + stride;
+    const Float4 d = {dt, dt, dt, dt};
+    const Float4 fx = {fall.x, fall.x, fall.x, fall.x};
+    const Float4 fy = {fall.y, fall.y, fall.y, fall.y};
+    const Float4 fz = {fall.z, fall.z, fall.z, fall.z};
+    for (std::size_t i = first; i < end; i += 4) {
+        group(age, i) += d;
+        if constexpr (!kLevelFall) group(vx, i) += fx;
+        group(vy, i) += fy;
+        if constexpr (!kLevelFall) group(vz, i) += fz;
+        group(px, i) += group(vx, i) * d;
+        group(py, i) += group(vy, i) * d;
+        group(pz, i) += group(vz, i) * d;
     }
-    return dead;
 }
 
 bool isPlusZero(float v) { return std::bit_cast<std::uint32_t>(v) == 0u; }
@@ -121,7 +139,7 @@ void ParticleSystem::spawn(int count) {
     if (isMinusZero(velocity.x) || isMinusZero(velocity.z)) minusZeroVelocity_ = true;
     if (tail_ + born > capacity_) makeRoom(born);
     // Usually one particle a step: plain stores, no fill call per lane.
-    float* const lanes = lanes_.data();
+    float* const lanes = lanes_.get();
     const std::size_t c = capacity_;
     for (std::size_t i = tail_, to = tail_ + born; i < to; ++i) {
         lanes[kPx * c + i] = origin.x;
@@ -143,21 +161,27 @@ void ParticleSystem::spawn(int count) {
 // half free the live run slides back to the front, otherwise the buffer
 // doubles; either way a slide frees at least as many slots as it copies, so
 // its cost spread over the births is a copy or two per particle.
+// The capacity stays a multiple of four (16, doubled, or the need rounded
+// up), and the buffer starts zeroed: the update reads the slots next to the
+// live ones, so none of them is ever uninitialised.
 void ParticleSystem::makeRoom(std::size_t count) {
     const std::size_t live = tail_ - head_;
     if (2 * (live + count) <= capacity_) {
         for (std::size_t l = 0; l < kLaneCount; ++l) {
-            float* first = lanes_.data() + l * capacity_;
+            float* first = lane(static_cast<Lane>(l));
             std::copy(first + head_, first + tail_, first);
         }
     } else {
-        const std::size_t capacity = std::max({2 * capacity_, live + count, std::size_t{16}});
-        std::vector<float> grown(kLaneCount * capacity);
+        const std::size_t capacity = std::max({2 * capacity_, (live + count + 3) & ~std::size_t{3}, std::size_t{16}});
+        const std::size_t floats = kLaneCount * capacity;
+        std::unique_ptr<float[], FreeLanes> grown(
+            static_cast<float*>(::operator new[](floats * sizeof(float), std::align_val_t{16})));
+        std::fill_n(grown.get(), floats, 0.0f);
         for (std::size_t l = 0; l < kLaneCount; ++l) {
-            const float* first = lanes_.data() + l * capacity_;
-            std::copy(first + head_, first + tail_, grown.data() + l * capacity);
+            const float* first = lane(static_cast<Lane>(l));
+            std::copy(first + head_, first + tail_, grown.get() + l * capacity);
         }
-        lanes_.swap(grown);
+        lanes_ = std::move(grown);
         capacity_ = capacity;
     }
     head_ = 0;
@@ -188,39 +212,47 @@ void ParticleSystem::dropDead(std::size_t dead) {
     tail_ = kept;
 }
 
-template <bool kLevelFall, bool kCountDead> int ParticleSystem::advance(float dt, Vec3 fall) {
-    const std::size_t h = head_;
-    return advanceLanes<kLevelFall, kCountDead>(lane(kPx) + h, lane(kPy) + h, lane(kPz) + h, lane(kVx) + h,
-                                                lane(kVy) + h, lane(kVz) + h, lane(kAge) + h, lane(kLifetime) + h,
-                                                tail_ - h, dt, fall);
+void ParticleSystem::FreeLanes::operator()(float* p) const { ::operator delete[](p, std::align_val_t{16}); }
+
+std::size_t ParticleSystem::countDead() const {
+    const float* age = lane(kAge);
+    const float* lifetime = lane(kLifetime);
+    std::size_t dead = 0;
+    for (std::size_t i = head_; i < tail_; ++i) dead += age[i] >= lifetime[i] ? 1 : 0;
+    return dead;
 }
 
 // Smoke and sparks fall straight down or rise straight up, and a system
 // keeps one lifetime: then the x and z velocities stay as they are (see
-// advanceLanes) and the dead are a run at the head (ages only grow, by the
+// advanceGroups) and the dead are a run at the head (ages only grow, by the
 // same step for all, and rounding keeps their order), counted there instead
 // of tested for every particle.
 void ParticleSystem::ageParticles(float dt) {
-    const std::size_t h = head_, n = tail_ - h;
+    const std::size_t h = head_;
     const Vec3 fall = gravity * dt;
     const bool level = isPlusZero(fall.x) && isPlusZero(fall.z) && !minusZeroVelocity_;
+    // The live run rounded out to whole groups of four; capacity_ is a
+    // multiple of four, so the rounded end stays inside every lane.
+    const std::size_t first = h & ~std::size_t{3}, end = (tail_ + 3) & ~std::size_t{3};
+    if (level) advanceGroups<true>(lanes_.get(), capacity_, first, end, dt, fall);
+    else advanceGroups<false>(lanes_.get(), capacity_, first, end, dt, fall);
     // A step that is not finite (a NaN or infinite clock) can leave the ages
     // out of order: from then on the dead are tested one by one.
     if (!std::isfinite(dt)) oneLifetime_ = false;
-    std::size_t dead = 0;
-    if (oneLifetime_) {
-        if (level) advance<true, false>(dt, fall);
-        else advance<false, false>(dt, fall);
-        const float* age = lane(kAge) + h;
-        const float* lifetime = lane(kLifetime) + h;
-        while (dead < n && age[dead] >= lifetime[dead]) ++dead;
-    } else {
-        dead = static_cast<std::size_t>(level ? advance<true, true>(dt, fall) : advance<false, true>(dt, fall));
-    }
     // An update that added a fall of +0 or of any non-zero value leaves no
     // velocity at -0 (x + y is -0 only when both are -0).
     if (!level && !isMinusZero(fall.x) && !isMinusZero(fall.z)) minusZeroVelocity_ = false;
-    if (dead > 0) dropDead(dead);
+    if (oneLifetime_) {
+        // The dead run at the head is all there is to drop: the head moves past it.
+        const float* age = lane(kAge);
+        const float* lifetime = lane(kLifetime);
+        std::size_t alive = h;
+        while (alive < tail_ && age[alive] >= lifetime[alive]) ++alive;
+        head_ = alive;
+        if (head_ == tail_) head_ = tail_ = 0;
+    } else if (const std::size_t dead = countDead(); dead > 0) {
+        dropDead(dead);
+    }
 }
 
 // Live particles age first, then the newly owed ones are born at age 0, so a

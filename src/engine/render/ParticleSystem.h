@@ -8,12 +8,13 @@
 //
 // The live particles are kept as nine float lanes (position x/y/z, velocity
 // x/y/z, age, lifetime, size), oldest first, so the per-frame update is a
-// straight pass over contiguous floats that the compiler vectorises. Births
+// straight pass over contiguous floats, four particles per instruction. Births
 // append at the tail; while startLifetime stays the same the dead are always
 // the oldest, so a death only moves the head index, and the lanes are slid
 // back to the front only when the tail reaches the end of the buffer.
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -111,7 +112,7 @@ public:
     void emit(int count);
 
     int particleCount() const { return static_cast<int>(tail_ - head_); }
-    ParticleRange particles() const { return {lanes_.data() + head_, capacity_, tail_ - head_}; }
+    ParticleRange particles() const { return {lanes_.get() + head_, capacity_, tail_ - head_}; }
     float effectTime() const { return static_cast<float>(time_); }  // s since play(), in the cycle
     long totalEmitted() const { return totalEmitted_; }
 
@@ -135,14 +136,18 @@ private:
     enum Lane : std::size_t { kPx, kPy, kPz, kVx, kVy, kVz, kAge, kLifetime, kSize, kLaneCount };
     void spawn(int count);
     void ageParticles(float dt);
-    // advanceLanes over the live run (ParticleSystem.cpp).
-    template <bool kLevelFall, bool kCountDead> int advance(float dt, Vec3 fall);
+    // How many live particles reached their lifetime, tested one by one.
+    std::size_t countDead() const;
     void emitOwed(double elapsed);  // elapsed: s of effect time in this cycle since the last step
     void fireBursts(double cycleEnd);
     void endCycle();
     void dropDead(std::size_t dead);
     void makeRoom(std::size_t count);
-    float* lane(Lane l) { return lanes_.data() + l * capacity_; }
+    float* lane(Lane l) { return lanes_.get() + l * capacity_; }
+    const float* lane(Lane l) const { return lanes_.get() + l * capacity_; }
+    struct FreeLanes {
+        void operator()(float* p) const;
+    };
 
     bool playing_ = false;
     bool paused_ = false;
@@ -151,8 +156,10 @@ private:
     int nextBurst_ = 0;
     long totalEmitted_ = 0;
     // kLaneCount lanes of capacity_ floats each; the live particles are the
-    // slots [head_, tail_) of every lane.
-    std::vector<float> lanes_;
+    // slots [head_, tail_) of every lane. The buffer is 16-byte aligned and
+    // capacity_ a multiple of four, so the frame update moves every lane four
+    // slots at a time with aligned loads and stores (ParticleSystem.cpp).
+    std::unique_ptr<float[], FreeLanes> lanes_;
     std::size_t capacity_ = 0;
     std::size_t head_ = 0;
     std::size_t tail_ = 0;
