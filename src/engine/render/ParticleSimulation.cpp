@@ -29,19 +29,26 @@ std::vector<ParticleSystem*> ParticleSimulation::systems() const {
 // A system found dormant, destroyed or gone leaves the awake list; it is
 // listed again when it next wakes. A disabled system that is not dormant
 // stays listed and waits, as it is not simulated.
+//
+// Simulating a system wakes nothing but itself (already listed), so the list
+// does not grow during the pass; its length is still read again after the
+// pass and any system listed meanwhile is simulated too, as one pass over a
+// growing list would.
 void ParticleSimulation::onFrameEnd(Engine& engine) {
     const float dt = engine.time().frameDeltaTime;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < awake_.size(); ++i) {
-        ParticleSystem* p = awake_[i].get();
-        if (!p || p->destroyed()) continue;
-        if (p->dormant()) {
-            p->awakeListed_ = false;
-            continue;
+    std::size_t kept = 0, i = 0;
+    for (std::size_t n = awake_.size(); i < n; n = awake_.size()) {
+        for (; i < n; ++i) {
+            ParticleSystem* p = awake_[i].get();
+            if (!p || p->destroyed()) continue;
+            if (p->dormant()) {
+                p->awakeListed_ = false;
+                continue;
+            }
+            if (p->isActiveAndEnabled()) p->simulate(dt);
+            if (kept != i) awake_[kept] = std::move(awake_[i]);
+            ++kept;
         }
-        if (p->isActiveAndEnabled()) p->simulate(dt);
-        if (kept != i) awake_[kept] = std::move(awake_[i]);
-        ++kept;
     }
     awake_.resize(kept);
 }

@@ -258,13 +258,8 @@ void ParticleSystem::ageParticles(float dt) {
 // Live particles age first, then the newly owed ones are born at age 0, so a
 // steady emitter holds about emissionRate x startLifetime particles. Then the
 // effect clock: the bursts that came due, and the end of the cycle (a loop
-// starts over, a one-shot effect burns out). A running system with nothing
-// alive and the emission off (a wheel's smoke while it grips) only moves its
-// clock, so that path stays in line and the rest are calls.
-void ParticleSystem::simulate(float gameSeconds) {
-    if (paused_ || gameSeconds <= 0) return;
-    const float dt = gameSeconds * std::max(simulationSpeed, 0.0f);
-    if (dt <= 0) return;
+// starts over, a one-shot effect burns out). `dt`: s of effect time, > 0.
+void ParticleSystem::step(float dt) {
     if (head_ != tail_) ageParticles(dt);
     if (!playing_) return;
 

@@ -12,6 +12,7 @@
 // append at the tail; while startLifetime stays the same the dead are always
 // the oldest, so a death only moves the head index, and the lanes are slid
 // back to the front only when the tail reaches the end of the buffer.
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -118,7 +119,7 @@ public:
 
     // Advances by `gameSeconds` (scaled by simulationSpeed). Called by the
     // particle service at frame end; tests may call it directly.
-    void simulate(float gameSeconds);
+    inline void simulate(float gameSeconds);
     // Not playing and nothing alive: simulate would change nothing, whatever
     // the time step, so the particle service passes over the system without
     // asking whether it is enabled.
@@ -133,6 +134,9 @@ private:
     // Lists the system with the particle service's awake ones unless it is
     // listed already; called wherever it may stop being dormant.
     void wake();
+    // simulate's work past the clock-only case: ages the live particles,
+    // moves the clock, emits what is owed (ParticleSystem.cpp).
+    void step(float dt);
     enum Lane : std::size_t { kPx, kPy, kPz, kVx, kVy, kVz, kAge, kLifetime, kSize, kLaneCount };
     void spawn(int count);
     void ageParticles(float dt);
@@ -170,5 +174,22 @@ private:
     bool minusZeroVelocity_ = false;  // some x or z velocity may be -0
     bool awakeListed_ = false;        // in the particle service's awake list (ParticleSimulation)
 };
+
+// In the header: the particle service calls it for every awake system every
+// frame, and on a car most of those are running with nothing alive and the
+// emission off (a wheel's smoke while it grips, its other grounds' effects):
+// with no burst left in the cycle such a system only moves its clock (the
+// same steps step() takes then), with no call made.
+inline void ParticleSystem::simulate(float gameSeconds) {
+    if (paused_ || gameSeconds <= 0) return;
+    const float dt = gameSeconds * std::max(simulationSpeed, 0.0f);
+    if (dt <= 0) return;
+    if (head_ == tail_ && playing_ && !emissionEnabled && nextBurst_ >= static_cast<int>(bursts.size())) {
+        time_ += dt;
+        if (time_ >= duration && duration > 0) endCycle();
+        return;
+    }
+    step(dt);
+}
 
 }  // namespace eng

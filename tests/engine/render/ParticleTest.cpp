@@ -133,6 +133,44 @@ TEST_F(ParticleFixture, ADormantSystemWakesTheFrameSomethingHappens) {
     }
 }
 
+// A running system with nothing alive and the emission off (most of a car's
+// ground effects, most of the time) only moves its clock, through its own
+// short path; that clock must be the one a full step keeps, wrapping at the
+// end of each cycle, and a burst whose time goes by meanwhile is used up,
+// not fired once the emission comes back on. A one-shot effect that runs
+// out that way stops playing.
+TEST_F(ParticleFixture, AnIdleSystemKeepsItsClockAndUsesUpTheBurstsItPasses) {
+    ParticleSystem& idle = make("idle", 0, 0.5f);
+    idle.duration = 0.3f;
+    idle.bursts = {{0.05f, 4}};
+    idle.emissionEnabled = false;
+    double clock = 0;  // s, kept as the system keeps it: a double summing float steps
+    for (int frame = 0; frame < 25; ++frame) {
+        engine.runFrame(kStep);
+        clock += kStep;
+        if (clock >= idle.duration) clock = std::fmod(clock, static_cast<double>(idle.duration));
+        ASSERT_EQ(idle.effectTime(), static_cast<float>(clock)) << "frame " << frame;
+    }
+    EXPECT_LT(idle.effectTime(), 0.25f) << "the clock wrapped once";
+    EXPECT_GT(idle.effectTime(), 0.15f);
+
+    idle.emissionEnabled = true;
+    engine.runFrames(3, kStep);
+    EXPECT_EQ(idle.totalEmitted(), 0) << "this cycle's burst went by with the emission off";
+    engine.runFrames(5, kStep);
+    EXPECT_EQ(idle.totalEmitted(), 4) << "the next cycle's burst fires";
+
+    ParticleSystem& once = make("once", 0, 0.5f);
+    once.looping = false;
+    once.duration = 0.1f;
+    once.emissionEnabled = false;
+    engine.runFrames(4, kStep);
+    EXPECT_TRUE(once.isPlaying());
+    engine.runFrames(2, kStep);
+    EXPECT_FALSE(once.isPlaying()) << "a one-shot effect with nothing alive stops at the end of its cycle";
+    EXPECT_EQ(once.effectTime(), 0.0f);
+}
+
 // A system switched off, or on an inactive object, neither ages nor emits;
 // a destroyed one is dropped from the service and the others run on.
 TEST_F(ParticleFixture, DisabledSystemsWaitAndDestroyedOnesLeaveTheService) {
