@@ -65,42 +65,15 @@ void AudioSource::playOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
     finished_ = true;  // a one-shot emitter with only such voices goes once they have played out
 }
 
-// Clip time moves by game time x pitch. A one-shot emitter is done once
-// neither its clip nor any one-shot voice has anything left to play.
-//
-// kEndSlack: game time is summed from float frame times, so 50 frames of
-// 0.02 s come to a hair under 1 s; a microsecond (a twentieth of a sample at
-// 44.1 kHz) of slack ends a 1 s clip on the 50th frame, not the 51st.
-namespace {
-constexpr double kEndSlack = 1e-6;
-}  // namespace
-
-bool AudioSource::advance(double gameSeconds) {
-    const double p = pitch_;
-    if (!oneShots_.empty()) advanceOneShots(gameSeconds, p);
-
-    if (playing_ && !paused_ && clip_) {
-        const double len = clip_->lengthSeconds();
-        position_ += gameSeconds * p;
-        if (len <= 0) {
-            playing_ = false;
-            finished_ = true;
-        } else if (loop) {
-            // fmod is exact and gives back any position already in [0, len)
-            // unchanged, so only a frame that crosses either end pays for it.
-            if (!(position_ >= 0 && position_ < len)) position_ = std::fmod(position_, len);
-            if (position_ < 0) position_ += len;
-        } else if (position_ >= len - kEndSlack || (p < 0 && position_ <= kEndSlack)) {
-            playing_ = false;
-            finished_ = true;
-            position_ = 0;
-        }
-    }
-    return destroyWhenFinished && finished_ && !playing_ && oneShots_.empty();
+void AudioSource::finishClip() {
+    playing_ = false;
+    finished_ = true;
+    position_ = 0;
 }
 
-// Out of line: few emitters have one-shots, and the list work would make
-// every emitter's advance pay for saving registers it does not need.
+// The one-shot voices end with the same slack as a clip (advance,
+// AudioSource.h). Out of line: few emitters have one-shots, and the list work
+// would make every emitter's advance pay for saving registers it does not need.
 [[gnu::noinline]] void AudioSource::advanceOneShots(double gameSeconds, double p) {
     for (OneShot& o : oneShots_) o.position += gameSeconds * std::abs(p);
     std::erase_if(oneShots_, [](const OneShot& o) { return o.position >= o.clip->lengthSeconds() - kEndSlack; });

@@ -5,6 +5,7 @@
 // Play position advances with game time scaled by pitch (AudioSystem, frame
 // end), so a paused race (time scale near 0) holds every sound where it is and
 // a clip at pitch 0.5 lasts twice as long.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,7 +74,10 @@ private:
         double position;
     };
     // Advances by `gameSeconds`; returns true when a one-shot emitter is done.
-    bool advance(double gameSeconds);
+    inline bool advance(double gameSeconds);
+    // advance's end of a clip played once: stops and rewinds.
+    void finishClip();
+    static constexpr double kEndSlack = 1e-6;  // s, see advance
     // The one-shot voices' part of advance: moved on at |pitch|, dropped once played out.
     void advanceOneShots(double gameSeconds, double pitch);
     // getComponent<HighPassFilter>() without walking the object's components
@@ -124,6 +128,38 @@ public:
 private:
     static inline std::uint64_t generation_ = 0;
 };
+
+// Clip time moves by game time x pitch. A one-shot emitter is done once
+// neither its clip nor any one-shot voice has anything left to play.
+//
+// kEndSlack (s): game time is summed from float frame times, so 50 frames of
+// 0.02 s come to a hair under 1 s; a microsecond (a twentieth of a sample at
+// 44.1 kHz) of slack ends a 1 s clip on the 50th frame, not the 51st.
+//
+// In the header: the sound service moves every live emitter on every frame,
+// and most of them loop a clip with no one-shot voice, which takes a few
+// instructions and no call.
+inline bool AudioSource::advance(double gameSeconds) {
+    const double p = pitch_;
+    if (!oneShots_.empty()) advanceOneShots(gameSeconds, p);
+
+    if (playing_ && !paused_ && clip_) {
+        const double len = clip_->lengthSeconds();
+        position_ += gameSeconds * p;
+        if (len <= 0) {
+            playing_ = false;
+            finished_ = true;
+        } else if (loop) {
+            // fmod is exact and gives back any position already in [0, len)
+            // unchanged, so only a frame that crosses either end pays for it.
+            if (!(position_ >= 0 && position_ < len)) position_ = std::fmod(position_, len);
+            if (position_ < 0) position_ += len;
+        } else if (position_ >= len - kEndSlack || (p < 0 && position_ <= kEndSlack)) {
+            finishClip();
+        }
+    }
+    return destroyWhenFinished && finished_ && !playing_ && oneShots_.empty();
+}
 
 // In the header: asked for every playing emitter every frame, and most have
 // no filter at all.

@@ -69,11 +69,10 @@ AudioSystem::Ears AudioSystem::hearing() const {
     return e;
 }
 
-float AudioSystem::gainAtListener(const AudioSource& source) const {
-    return gainAt(source, source.transform().position(), hearing());
-}
-
-float AudioSystem::gainAt(const AudioSource& source, Vec3 sourcePosition, const Ears& ears) {
+// Always in line: worked out for every voice of every frame; gainAtListener
+// runs the same operations, so both give the same bits.
+[[gnu::always_inline]] inline float AudioSystem::gainAt(const AudioSource& source, Vec3 sourcePosition,
+                                                        const Ears& ears) {
     float attenuation = 1;
     if (ears.transform) {
         const float d = distance(sourcePosition, ears.position);
@@ -85,6 +84,10 @@ float AudioSystem::gainAt(const AudioSource& source, Vec3 sourcePosition, const 
     const float blend = clamp01(source.spatialBlend);
     const float spatial = lerp(1.0f, attenuation, blend);
     return source.mute ? 0.0f : clamp01(source.volume() * ears.master * spatial);
+}
+
+float AudioSystem::gainAtListener(const AudioSource& source) const {
+    return gainAt(source, source.transform().position(), hearing());
 }
 
 // One pass moves every emitter on and lists its voices with the ears read
