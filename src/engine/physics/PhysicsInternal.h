@@ -239,6 +239,15 @@ public:
 // visits the others only, in Bullet's order: the same boxes refreshed in the
 // same order. Which objects those are is found again whenever an object
 // joins or leaves the world (which reorders Bullet's array).
+//
+// And the island pass and the solve (WorldIslands.cpp): Bullet's walks every
+// object twice and sorts every body into islands each step, though a parked
+// prop only ever touches static ground and forms an island of its own. While
+// no two bodies merge into one island, every island is one body, numbered as
+// Bullet numbers it, and the pass is done for the bodies alone: the same
+// tags, sleep decisions, manifolds, solver calls and argument order as
+// Bullet's. Any merge (bodies in touch), constraint or predictive contact
+// hands the step to Bullet's own pass.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -250,13 +259,40 @@ public:
     void removeRigidBody(btRigidBody* body) override;
     // The objects the refresh visits, for tests (found anew if stale).
     const std::vector<btCollisionObject*>& refreshedObjects();
+    // Tests: Bullet's own island pass, solve and activation update every
+    // step, to hold ours against.
+    bool bulletIslands = false;
+    // Steps whose island pass was ours (tests).
+    std::uint64_t singleIslandSteps() const { return singleIslandSteps_; }
 
 protected:
     void predictUnconstraintMotion(btScalar timeStep) override;
+    void saveKinematicState(btScalar timeStep) override;
+    void calculateSimulationIslands() override;
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
+    void updateActivationState(btScalar timeStep) override;
 
 private:
+    void objectsChanged();
+    void findIslandObjects();
+    bool anyIslandMerges() const;
+    void sleepSingleIslands();
+    void gatherIslandManifolds();
+    void solveSingleIslands(btContactSolverInfo& solverInfo);
     std::vector<btCollisionObject*> mayWake_;  // in Bullet's array order
     bool mayWakeStale_ = true;
+    // Bullet's array order: its rigid bodies, and the objects neither static
+    // nor kinematic (Bullet's island tag of islandObjects_[i] is i while no
+    // island merges). Found again, with one full Bullet pass that sets every
+    // static object's tag and companion, after any object joins or leaves.
+    std::vector<btRigidBody*> rigidBodies_;
+    std::vector<btCollisionObject*> islandObjects_;
+    bool islandObjectsStale_ = true;
+    bool singleIslands_ = false;  // this step's island pass was ours
+    std::uint64_t singleIslandSteps_ = 0;
+    btAlignedObjectArray<btPersistentManifold*> islandManifolds_;
+    btAlignedObjectArray<btCollisionObject*> batchBodies_;
+    btAlignedObjectArray<btPersistentManifold*> batchManifolds_;
 };
 
 // Bullet's tree broadphase with a cheaper walk for ray and line queries

@@ -160,27 +160,27 @@ void DynamicsWorld::updateAabbs() {
 }
 
 void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
-    mayWakeStale_ = true;
+    objectsChanged();
     btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
 }
 
 void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
-    mayWakeStale_ = true;
+    objectsChanged();
     btDiscreteDynamicsWorld::removeCollisionObject(object);
 }
 
 void DynamicsWorld::addRigidBody(btRigidBody* body) {
-    mayWakeStale_ = true;
+    objectsChanged();
     btDiscreteDynamicsWorld::addRigidBody(body);
 }
 
 void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
-    mayWakeStale_ = true;
+    objectsChanged();
     btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
 }
 
 void DynamicsWorld::removeRigidBody(btRigidBody* body) {
-    mayWakeStale_ = true;
+    objectsChanged();
     btDiscreteDynamicsWorld::removeRigidBody(body);
 }
 

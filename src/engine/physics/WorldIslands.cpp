@@ -1,0 +1,227 @@
+// The island pass and solve of DynamicsWorld while every island is one body
+// (see PhysicsInternal.h), and the per-step walks over the bodies that Bullet
+// makes over every collision object.
+//
+// Bullet's pass, step by step, and why ours gives the same state:
+//  - Tags: Bullet numbers the objects neither static nor kinematic in array
+//    order; with no merge each is the root of its own island, so its tag is
+//    its number. Static and kinematic objects get tag -1 and companion -2 and
+//    keep them (nothing else writes either), so after one full pass they are
+//    left alone until the array changes. Hit fractions: Bullet sets them all
+//    to 1, but only a swept body's ever leaves 1, and only bodies neither
+//    static nor kinematic are swept, so only ours need it.
+//  - Sleep: an island all of whose bodies are neither ACTIVE_TAG nor
+//    DISABLE_DEACTIVATION is put to sleep; one body each, so each body alone.
+//  - Manifolds: Bullet's own loop (kinematic objects waking what they touch,
+//    then the response filter), into an array sorted with Bullet's own sort,
+//    so the solver sees the same manifolds in the same order.
+//  - Solve: the islands in tag order, those awake handed on with their run
+//    of manifolds, batched as Bullet's island callback batches them, then
+//    the last batch and allSolved.
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace eng {
+
+namespace physics_detail {
+
+namespace {
+
+// Bullet's island of a manifold: the tag of its first object, or of the
+// second when the first is static or kinematic.
+int islandOf(const btPersistentManifold* m) {
+    const int tag0 = m->getBody0()->getIslandTag();
+    return tag0 >= 0 ? tag0 : m->getBody1()->getIslandTag();
+}
+
+struct IslandLess {
+    bool operator()(const btPersistentManifold* a, const btPersistentManifold* b) const {
+        return islandOf(a) < islandOf(b);
+    }
+};
+
+}  // namespace
+
+void DynamicsWorld::objectsChanged() {
+    mayWakeStale_ = true;
+    islandObjectsStale_ = true;
+}
+
+void DynamicsWorld::findIslandObjects() {
+    rigidBodies_.clear();
+    islandObjects_.clear();
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (btRigidBody* body = btRigidBody::upcast(o)) rigidBodies_.push_back(body);
+        if (!o->isStaticOrKinematicObject()) islandObjects_.push_back(o);
+    }
+}
+
+void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+    if (bulletIslands) {
+        btDiscreteDynamicsWorld::saveKinematicState(timeStep);
+        return;
+    }
+    if (islandObjectsStale_) findIslandObjects();  // the lists only: the island pass still owes its full pass
+    // Bullet's loop over the collision objects, its rigid bodies only.
+    for (btRigidBody* body : rigidBodies_)
+        if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+            body->saveKinematicState(timeStep);
+}
+
+// Two objects that both merge islands overlapping: Bullet would unite them.
+bool DynamicsWorld::anyIslandMerges() const {
+    const btOverlappingPairCache* pairs = m_broadphasePairCache->getOverlappingPairCache();
+    const int n = pairs->getNumOverlappingPairs();
+    if (n == 0) return false;
+    const btBroadphasePair* pair = const_cast<btOverlappingPairCache*>(pairs)->getOverlappingPairArrayPtr();
+    for (int i = 0; i < n; ++i) {
+        const auto* a = static_cast<const btCollisionObject*>(pair[i].m_pProxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(pair[i].m_pProxy1->m_clientObject);
+        if (a && a->mergesSimulationIslands() && b && b->mergesSimulationIslands()) return true;
+    }
+    return false;
+}
+
+void DynamicsWorld::calculateSimulationIslands() {
+    singleIslands_ = false;
+    const bool fresh = islandObjectsStale_;
+    if (fresh) {
+        findIslandObjects();
+        islandObjectsStale_ = false;
+    }
+    if (bulletIslands || fresh || m_constraints.size() > 0 || m_predictiveManifolds.size() > 0 ||
+        !m_islandManager->getSplitIslands() || getDispatchInfo().m_deterministicOverlappingPairs ||
+        anyIslandMerges()) {
+        btDiscreteDynamicsWorld::calculateSimulationIslands();
+        return;
+    }
+    for (std::size_t i = 0; i < islandObjects_.size(); ++i) {
+        btCollisionObject* o = islandObjects_[i];
+        o->setIslandTag(static_cast<int>(i));
+        o->setCompanionId(-1);
+        o->setHitFraction(btScalar(1.));
+    }
+    singleIslands_ = true;
+    ++singleIslandSteps_;
+}
+
+// Bullet puts every island asleep none of whose bodies is ACTIVE_TAG or
+// DISABLE_DEACTIVATION; setActivationState leaves DISABLE_SIMULATION as it
+// is, and a body already asleep has nothing to change.
+void DynamicsWorld::sleepSingleIslands() {
+    for (btCollisionObject* o : islandObjects_) {
+        const int state = o->getActivationState();
+        if (state != ACTIVE_TAG && state != DISABLE_DEACTIVATION && state != ISLAND_SLEEPING)
+            o->setActivationState(ISLAND_SLEEPING);
+    }
+}
+
+// Bullet's manifold loop of its island build, word for word.
+void DynamicsWorld::gatherIslandManifolds() {
+    islandManifolds_.resize(0);
+    btDispatcher* dispatcher = getDispatcher();
+    const int n = dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject* a = manifold->getBody0();
+        const btCollisionObject* b = manifold->getBody1();
+        if ((a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING)) {
+            if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse())
+                b->activate();
+            if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse())
+                a->activate();
+            if (dispatcher->needsResponse(a, b)) islandManifolds_.push_back(manifold);
+        }
+    }
+}
+
+// Bullet's island walk and its island callback, for islands of one body and
+// no constraints.
+void DynamicsWorld::solveSingleIslands(btContactSolverInfo& solverInfo) {
+    btDispatcher* dispatcher = getDispatcher();
+    btIDebugDraw* drawer = getDebugDrawer();
+    batchBodies_.resize(0);
+    batchManifolds_.resize(0);
+    const auto flush = [&] {
+        m_constraintSolver->solveGroup(batchBodies_.size() ? &batchBodies_[0] : nullptr, batchBodies_.size(),
+                                       batchManifolds_.size() ? &batchManifolds_[0] : nullptr, batchManifolds_.size(),
+                                       nullptr, 0, solverInfo, drawer, dispatcher);
+        batchBodies_.resize(0);
+        batchManifolds_.resize(0);
+    };
+    islandManifolds_.quickSort(IslandLess());
+    const int numManifolds = islandManifolds_.size();
+    int start = 0, end = 1;
+    for (std::size_t island = 0; island < islandObjects_.size(); ++island) {
+        btCollisionObject* body = islandObjects_[island];
+        const int id = static_cast<int>(island);
+        int count = 0;
+        btPersistentManifold** first = nullptr;
+        if (start < numManifolds && islandOf(islandManifolds_[start]) == id) {
+            first = &islandManifolds_[start];
+            for (end = start + 1; end < numManifolds && islandOf(islandManifolds_[end]) == id; ++end) {
+            }
+            count = end - start;
+        }
+        if (body->isActive()) {
+            if (solverInfo.m_minimumSolverBatchSize <= 1) {
+                m_constraintSolver->solveGroup(&body, 1, first, count, nullptr, 0, solverInfo, drawer, dispatcher);
+            } else {
+                batchBodies_.push_back(body);
+                for (int i = 0; i < count; ++i) batchManifolds_.push_back(first[i]);
+                if (batchManifolds_.size() > solverInfo.m_minimumSolverBatchSize) flush();
+            }
+        }
+        if (count) start = end;
+    }
+    flush();
+}
+
+void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
+    if (!singleIslands_) {
+        btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+        return;
+    }
+    m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+    sleepSingleIslands();
+    gatherIslandManifolds();
+    solveSingleIslands(solverInfo);
+    m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+}
+
+// Bullet's loop word for word, its calls in line: for a body asleep it only
+// zeroes the velocities (which a body asleep keeps at zero).
+void DynamicsWorld::updateActivationState(btScalar timeStep) {
+    if (bulletIslands) {
+        btDiscreteDynamicsWorld::updateActivationState(timeStep);
+        return;
+    }
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!body) continue;
+        body->updateDeactivation(timeStep);
+        if (body->wantsSleeping()) {
+            if (body->isStaticOrKinematicObject()) {
+                body->setActivationState(ISLAND_SLEEPING);
+            } else {
+                if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+                if (body->getActivationState() == ISLAND_SLEEPING) {
+                    body->setAngularVelocity(btVector3(0, 0, 0));
+                    body->setLinearVelocity(btVector3(0, 0, 0));
+                }
+            }
+        } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+            body->setActivationState(ACTIVE_TAG);
+        }
+    }
+}
+
+}  // namespace physics_detail
+
+void PhysicsWorld::useBulletIslandsForTests(bool on) { impl_->world.bulletIslands = on; }
+std::uint64_t PhysicsWorld::singleIslandStepsForTests() const { return impl_->world.singleIslandSteps(); }
+
+}  // namespace eng
