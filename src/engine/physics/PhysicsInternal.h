@@ -85,6 +85,13 @@ public:
     // asleep only so that Bullet stops refreshing their boxes every step
     // (see attachStaticObject), and a body must still meet them.
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+    // Bullet's walk of the step's pairs without its two virtual calls per
+    // pair (see PhysicsWorld.cpp), for the pair cache our broadphase made
+    // (a Bullet hashed cache, checked when the world is made).
+    void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
+                                   btDispatcher* dispatcher) override;
+    const btOverlappingPairCache* hashedPairs = nullptr;
+    bool bulletWalk = false;  // tests: Bullet's own walk
 
 private:
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -87,6 +88,24 @@ void WorldDispatcher::nearCallback(btBroadphasePair& pair, btCollisionDispatcher
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     if (pair.m_algorithm && static_cast<const WorldDispatcher&>(dispatcher).settled(a, b)) return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// What Bullet's dispatch does (a pair callback handed to the hashed pair
+// cache's walk): every pair in array order to the near callback, the array's
+// size read again after each, no pair removed (the callback never asks).
+// Parked props' pairs with the ground are most of a step's, each over at the
+// first look of settled(), which the two virtual calls per pair outweighed.
+// Bullet's own walk for any other cache, its sorted walk, or a near callback
+// not ours.
+void WorldDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
+                                                btDispatcher* dispatcher) {
+    if (bulletWalk || pairCache != hashedPairs || info.m_deterministicOverlappingPairs ||
+        getNearCallback() != nearCallback) {
+        btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
+        return;
+    }
+    btBroadphasePairArray& pairs = pairCache->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) nearCallback(pairs[i], *this, info);
 }
 
 bool WorldDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
@@ -186,6 +205,8 @@ void DynamicsWorld::removeRigidBody(btRigidBody* body) {
 
 WorldImpl::WorldImpl() {
     dispatcher.stepCount = &stepCount;
+    btOverlappingPairCache* pairs = broadphase.getOverlappingPairCache();
+    if (typeid(*pairs) == typeid(btHashedOverlappingPairCache)) dispatcher.hashedPairs = pairs;
     gContactAddedCallback = contactAdded;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Static colliders get their boxes refreshed when they move (sync), so

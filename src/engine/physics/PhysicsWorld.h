@@ -109,10 +109,11 @@ public:
         bool viaGrid = false;  // ours looked at the still parts of the world through their grid
     };
     RayWalks rayWalksForTests(Vec3 from, Vec3 to);
-    // Tests: Bullet's own island pass, solve and sleep update instead of the
-    // world's (which must leave every result the same), and the steps so far
-    // whose island pass was the world's own.
-    void useBulletIslandsForTests(bool on);
+    // Tests: Bullet's own walks of the step (the pairs' dispatch, the island
+    // pass, the solve, the sleep update) instead of the world's, which must
+    // leave every result the same; and the steps so far whose island pass
+    // was the world's own.
+    void useBulletStepForTests(bool on);
     std::uint64_t singleIslandStepsForTests() const;
     // Structural changes are picked up at the next step or query; this one
     // forces a full re-scan (after re-parenting colliders under another body).

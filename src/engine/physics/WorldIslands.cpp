@@ -221,7 +221,10 @@ void DynamicsWorld::updateActivationState(btScalar timeStep) {
 
 }  // namespace physics_detail
 
-void PhysicsWorld::useBulletIslandsForTests(bool on) { impl_->world.bulletIslands = on; }
+void PhysicsWorld::useBulletStepForTests(bool on) {
+    impl_->world.bulletIslands = on;
+    impl_->dispatcher.bulletWalk = on;
+}
 std::uint64_t PhysicsWorld::singleIslandStepsForTests() const { return impl_->world.singleIslandSteps(); }
 
 }  // namespace eng

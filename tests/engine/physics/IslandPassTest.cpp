@@ -1,5 +1,6 @@
-// The world's own island pass (one body per island: parked props on static
-// ground) against Bullet's: the same yard run both ways must give every body
+// The world's own walks of Bullet's step (the pairs' dispatch, and the island
+// pass while each island is one body: parked props on static ground)
+// against Bullet's: the same yard run both ways must give every body
 // the same pose, velocity and sleep state, bit for bit, at every step, while
 // props fall asleep, are woken by a car and by a kinematic sweeper, are put
 // to sleep by game code mid-slide, and when more awake bodies touch the
@@ -50,9 +51,9 @@ struct YardRun {
 // Bullet's pass) taken apart after a while, a row of crates a kinematic sweeper drives through, a crate put to
 // sleep by game code while sliding, and the car driven
 // into the first cone.
-YardRun runYard(bool bulletIslands) {
+YardRun runYard(bool bulletStep) {
     Engine e;
-    PhysicsWorld::of(e).useBulletIslandsForTests(bulletIslands);
+    PhysicsWorld::of(e).useBulletStepForTests(bulletStep);
     makeGround(e, 60, 10);
     std::vector<RigidBody*> bodies;
     for (int i = 0; i < 6; ++i) bodies.push_back(&prop(e, "Cone" + std::to_string(i), {-5.0f + 2.0f * i, 0.01f, 8}));
@@ -118,9 +119,9 @@ TEST(IslandPass, OwnPassGivesBulletsResultsBitForBit) {
 // (128 manifolds), each an island of its own: every one solved in every
 // step, with Bullet's results. (Which islands share a batch does not change
 // their results, so this holds the results, not where the batches split.)
-std::vector<BodyState> runCrowd(bool bulletIslands, std::uint64_t* ourPasses) {
+std::vector<BodyState> runCrowd(bool bulletStep, std::uint64_t* ourPasses) {
     Engine e;
-    PhysicsWorld::of(e).useBulletIslandsForTests(bulletIslands);
+    PhysicsWorld::of(e).useBulletStepForTests(bulletStep);
     makeGround(e, 60, 10);
     std::vector<RigidBody*> bodies;
     for (int i = 0; i < 150; ++i)
