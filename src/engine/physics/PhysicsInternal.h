@@ -247,14 +247,16 @@ public:
 // same order. Which objects those are is found again whenever an object
 // joins or leaves the world (which reorders Bullet's array).
 //
-// And the island pass and the solve (WorldIslands.cpp): Bullet's walks every
-// object twice and sorts every body into islands each step, though a parked
-// prop only ever touches static ground and forms an island of its own. While
-// no two bodies merge into one island, every island is one body, numbered as
-// Bullet numbers it, and the pass is done for the bodies alone: the same
-// tags, sleep decisions, manifolds, solver calls and argument order as
-// Bullet's. Any merge (bodies in touch), constraint or predictive contact
-// hands the step to Bullet's own pass.
+// And the island pass and the solve (WorldIslands.cpp): Bullet's pass walks
+// every object twice and sorts every body into islands each step, though a
+// parked prop only ever touches static ground and forms an island of its
+// own. While no two bodies merge into one island, every island is one body,
+// numbered as Bullet numbers it, and the pass is done for the bodies alone:
+// the same tags, sleep decisions, manifolds, solver calls and argument order
+// as Bullet's. Any merge (two bodies' boxes overlapping), constraint or
+// predictive contact hands the step to Bullet's own pass. The kinematic-state
+// walk visits the rigid bodies only, and the activation update is Bullet's
+// loop with its calls in line.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -266,8 +268,8 @@ public:
     void removeRigidBody(btRigidBody* body) override;
     // The objects the refresh visits, for tests (found anew if stale).
     const std::vector<btCollisionObject*>& refreshedObjects();
-    // Tests: Bullet's own island pass, solve and activation update every
-    // step, to hold ours against.
+    // Tests: Bullet's own kinematic-state walk, island pass, solve and
+    // activation update every step, to hold ours against.
     bool bulletIslands = false;
     // Steps whose island pass was ours (tests).
     std::uint64_t singleIslandSteps() const { return singleIslandSteps_; }
