@@ -257,10 +257,19 @@ public:
 // predictive contact hands the step to Bullet's own pass. The kinematic-state
 // walk visits the rigid bodies only, and the activation update is Bullet's
 // loop with its calls in line.
+//
+// And Bullet's walks over every body for gravity, prediction, predictive
+// contacts, integration and motion states, which only act on bodies awake:
+// the kinematic-state walk at the start of the step notes which those are
+// (in Bullet's order), and the walks visit them alone, unless a body woke
+// during the island pass (then Bullet's walks, for the rest of the step).
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void updateAabbs() override;
+    void applyGravity() override;
+    void clearForces() override;
+    void synchronizeMotionStates() override;
     void addCollisionObject(btCollisionObject* object, int group, int mask) override;
     void removeCollisionObject(btCollisionObject* object) override;
     void addRigidBody(btRigidBody* body) override;
@@ -280,6 +289,8 @@ protected:
     void calculateSimulationIslands() override;
     void solveConstraints(btContactSolverInfo& solverInfo) override;
     void updateActivationState(btScalar timeStep) override;
+    void createPredictiveContacts(btScalar timeStep) override;
+    void integrateTransforms(btScalar timeStep) override;
 
 private:
     void objectsChanged();
@@ -302,6 +313,12 @@ private:
     btAlignedObjectArray<btPersistentManifold*> islandManifolds_;
     btAlignedObjectArray<btCollisionObject*> batchBodies_;
     btAlignedObjectArray<btPersistentManifold*> batchManifolds_;
+    // The bodies of m_nonStaticRigidBodies not asleep at the start of this
+    // step, in its order; awakeHolds_ while no other body can be awake (from
+    // the kinematic-state walk until a wake-up in the island pass or the
+    // step's end).
+    std::vector<btRigidBody*> awake_;
+    bool awakeHolds_ = false;
 };
 
 // Bullet's tree broadphase with a cheaper walk for ray and line queries

@@ -147,13 +147,18 @@ bool WorldDispatcher::changedThisStep(const btCollisionObject* object) const {
 }
 
 void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
-    // Bullet's own loop, with the asleep skipped.
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
-        btRigidBody* body = m_nonStaticRigidBodies[i];
-        if (body->isStaticOrKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+    // Bullet's own loop, with the asleep skipped (all but awake_ while it
+    // holds: nothing wakes a body between the kinematic-state walk and here).
+    const auto predict = [timeStep](btRigidBody* body) {
+        if (body->isStaticOrKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) return;
         body->applyDamping(timeStep);
         body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    };
+    if (awakeHolds_) {
+        for (btRigidBody* body : awake_) predict(body);
+        return;
     }
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) predict(m_nonStaticRigidBodies[i]);
 }
 
 const std::vector<btCollisionObject*>& DynamicsWorld::refreshedObjects() {

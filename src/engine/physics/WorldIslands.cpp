@@ -59,16 +59,78 @@ void DynamicsWorld::findIslandObjects() {
     }
 }
 
+// Bullet walks the rigid bodies of its collision array. When they are all
+// non-static (ours: a body's mass is never 0) they are m_nonStaticRigidBodies,
+// walked here in its order, noting the bodies awake for the walks after.
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+    awakeHolds_ = false;
     if (bulletIslands) {
         btDiscreteDynamicsWorld::saveKinematicState(timeStep);
         return;
     }
     if (islandObjectsStale_) findIslandObjects();  // the lists only: the island pass still owes its full pass
-    // Bullet's loop over the collision objects, its rigid bodies only.
-    for (btRigidBody* body : rigidBodies_)
-        if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
-            body->saveKinematicState(timeStep);
+    if (rigidBodies_.size() != static_cast<std::size_t>(m_nonStaticRigidBodies.size())) {
+        for (btRigidBody* body : rigidBodies_)
+            if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(timeStep);
+        return;
+    }
+    awake_.clear();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->getActivationState() == ISLAND_SLEEPING) continue;
+        if (body->isKinematicObject()) body->saveKinematicState(timeStep);
+        awake_.push_back(body);
+    }
+    awakeHolds_ = true;
+}
+
+// The walks over the bodies, for those awake at the step's start. Each is
+// Bullet's walk with the bodies asleep left out, which it passes over (its
+// gravity, prediction, integration and motion states are for bodies awake)
+// except for setting their hit fraction to 1: the fraction of a body asleep
+// is already 1 by integration (only a body awake is swept there) or is set
+// to 1 by the island pass before anything reads it.
+void DynamicsWorld::applyGravity() {
+    if (!awakeHolds_) {
+        btDiscreteDynamicsWorld::applyGravity();
+        return;
+    }
+    for (btRigidBody* body : awake_)
+        if (body->isActive()) body->applyGravity();
+}
+
+void DynamicsWorld::createPredictiveContacts(btScalar timeStep) {
+    if (!awakeHolds_) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+        return;
+    }
+    releasePredictiveContacts();
+    if (!awake_.empty()) createPredictiveContactsInternal(awake_.data(), static_cast<int>(awake_.size()), timeStep);
+}
+
+void DynamicsWorld::integrateTransforms(btScalar timeStep) {
+    if (!awakeHolds_ || m_applySpeculativeContactRestitution) {
+        btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        return;
+    }
+    if (!awake_.empty()) integrateTransformsInternal(awake_.data(), static_cast<int>(awake_.size()), timeStep);
+}
+
+void DynamicsWorld::synchronizeMotionStates() {
+    if (!awakeHolds_ || m_synchronizeAllMotionStates) {
+        btDiscreteDynamicsWorld::synchronizeMotionStates();
+        return;
+    }
+    // Bullet's call writes nothing for a body without a motion state (ours).
+    for (btRigidBody* body : awake_)
+        if (body->isActive() && body->getMotionState()) synchronizeSingleMotionState(body);
+}
+
+// The step's end: the next step notes the bodies awake again.
+void DynamicsWorld::clearForces() {
+    btDiscreteDynamicsWorld::clearForces();
+    awakeHolds_ = false;
 }
 
 // Two objects that both merge islands overlapping: Bullet would unite them.
@@ -129,10 +191,16 @@ void DynamicsWorld::gatherIslandManifolds() {
         const btCollisionObject* a = manifold->getBody0();
         const btCollisionObject* b = manifold->getBody1();
         if ((a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING)) {
-            if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse())
+            // A kinematic object wakes what it touches: a body that may not
+            // be among the step's awake ones.
+            if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) {
                 b->activate();
-            if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse())
+                awakeHolds_ = false;
+            }
+            if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) {
                 a->activate();
+                awakeHolds_ = false;
+            }
             if (dispatcher->needsResponse(a, b)) islandManifolds_.push_back(manifold);
         }
     }
@@ -182,6 +250,7 @@ void DynamicsWorld::solveSingleIslands(btContactSolverInfo& solverInfo) {
 
 void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
     if (!singleIslands_) {
+        awakeHolds_ = false;  // Bullet's island pass may wake bodies
         btDiscreteDynamicsWorld::solveConstraints(solverInfo);
         return;
     }
