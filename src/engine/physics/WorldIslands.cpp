@@ -1,6 +1,6 @@
 // The island pass and solve of DynamicsWorld while every island is one body
-// (see PhysicsInternal.h), and the per-step walks over the bodies that Bullet
-// makes over every collision object.
+// (see PhysicsInternal.h), and Bullet's other per-step walks over every
+// object or body, cut to those they can act on.
 //
 // Bullet's pass, step by step, and why ours gives the same state:
 //  - Tags: Bullet numbers the objects neither static nor kinematic in array
