@@ -255,8 +255,7 @@ public:
 // the same tags, sleep decisions, manifolds, solver calls and argument order
 // as Bullet's. Any merge (two bodies' boxes overlapping), constraint or
 // predictive contact hands the step to Bullet's own pass. The kinematic-state
-// walk visits the rigid bodies only, and the activation update is Bullet's
-// loop with its calls in line.
+// walk visits the rigid bodies only.
 //
 // And Bullet's walks over every body for gravity, prediction, predictive
 // contacts, integration and motion states, which only act on bodies awake:
@@ -277,8 +276,8 @@ public:
     void removeRigidBody(btRigidBody* body) override;
     // The objects the refresh visits, for tests (found anew if stale).
     const std::vector<btCollisionObject*>& refreshedObjects();
-    // Tests: Bullet's own kinematic-state walk, island pass, solve and
-    // activation update every step, to hold ours against.
+    // Tests: Bullet's own kinematic-state walk, island pass and solve every
+    // step, to hold ours against.
     bool bulletIslands = false;
     // Steps whose island pass was ours (tests).
     std::uint64_t singleIslandSteps() const { return singleIslandSteps_; }
@@ -288,7 +287,6 @@ protected:
     void saveKinematicState(btScalar timeStep) override;
     void calculateSimulationIslands() override;
     void solveConstraints(btContactSolverInfo& solverInfo) override;
-    void updateActivationState(btScalar timeStep) override;
     void createPredictiveContacts(btScalar timeStep) override;
     void integrateTransforms(btScalar timeStep) override;
 

@@ -181,7 +181,10 @@ void DynamicsWorld::sleepSingleIslands() {
     }
 }
 
-// Bullet's manifold loop of its island build, word for word.
+// The manifolds the solve is handed, with the same tests in the same order
+// as Bullet's island build: a manifold counts while either object is awake;
+// a kinematic object awake wakes what it touches; the dispatcher's response
+// filter decides the rest.
 void DynamicsWorld::gatherIslandManifolds() {
     islandManifolds_.resize(0);
     btDispatcher* dispatcher = getDispatcher();
@@ -259,33 +262,6 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
     gatherIslandManifolds();
     solveSingleIslands(solverInfo);
     m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
-}
-
-// Bullet's loop word for word, its calls in line: for a body asleep it only
-// zeroes the velocities (which a body asleep keeps at zero).
-void DynamicsWorld::updateActivationState(btScalar timeStep) {
-    if (bulletIslands) {
-        btDiscreteDynamicsWorld::updateActivationState(timeStep);
-        return;
-    }
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-        btRigidBody* body = m_nonStaticRigidBodies[i];
-        if (!body) continue;
-        body->updateDeactivation(timeStep);
-        if (body->wantsSleeping()) {
-            if (body->isStaticOrKinematicObject()) {
-                body->setActivationState(ISLAND_SLEEPING);
-            } else {
-                if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
-                if (body->getActivationState() == ISLAND_SLEEPING) {
-                    body->setAngularVelocity(btVector3(0, 0, 0));
-                    body->setLinearVelocity(btVector3(0, 0, 0));
-                }
-            }
-        } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
-            body->setActivationState(ACTIVE_TAG);
-        }
-    }
 }
 
 }  // namespace physics_detail
