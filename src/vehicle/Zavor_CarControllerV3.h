@@ -331,9 +331,12 @@ private:
     // own). So within onPhysicsStep each wheel's contact is read once, on
     // first use, and kept to the step's end; outside it every call reads
     // afresh, as tests and other callers expect. All zero in the air.
-    eng::WheelHit groundHit(const eng::WheelPhysics& physics, bool* grounded = nullptr);
+    // The reference is to the kept contact for the rest of the step; a read
+    // afresh (outside the step, or past the room below) lands in one spare
+    // slot and holds only until the next groundHit call.
+    const eng::WheelHit& groundHit(const eng::WheelPhysics& physics, bool* grounded = nullptr);
     // Throws, naming the fix, when the wheel has no physics wheel.
-    eng::WheelHit groundHit(Zavor_WheelCollider& wheel, bool* grounded = nullptr);
+    const eng::WheelHit& groundHit(Zavor_WheelCollider& wheel, bool* grounded = nullptr);
     struct StepContact {
         const eng::WheelPhysics* physics = nullptr;
         bool grounded = false;
@@ -341,6 +344,7 @@ private:
     };
     // Four named wheels and room for extra rear axles; past that, read afresh.
     std::array<StepContact, 8> stepContacts_{};
+    StepContact looseContact_{};
     std::size_t stepContactCount_ = 0;
     bool inPhysicsStep_ = false;
 

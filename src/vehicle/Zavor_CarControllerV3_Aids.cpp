@@ -61,8 +61,8 @@ eng::RigidBody& bodyOf(eng::RigidBody* rigid, const eng::Component& car) {
 // ---------------------------------------------------------------------------
 // This step's ground contacts
 
-eng::WheelHit Zavor_CarControllerV3::groundHit(const eng::WheelPhysics& physics, bool* grounded) {
-    StepContact* slot = nullptr;
+const eng::WheelHit& Zavor_CarControllerV3::groundHit(const eng::WheelPhysics& physics, bool* grounded) {
+    StepContact* slot = &looseContact_;
     if (inPhysicsStep_) {
         for (std::size_t i = 0; i < stepContactCount_; ++i) {
             if (stepContacts_[i].physics != &physics) continue;
@@ -71,18 +71,17 @@ eng::WheelHit Zavor_CarControllerV3::groundHit(const eng::WheelPhysics& physics,
         }
         if (stepContactCount_ < stepContacts_.size()) slot = &stepContacts_[stepContactCount_];
     }
-    // getGroundHit leaves the hit all zero in the air.
-    eng::WheelHit hit{};
-    const bool touching = physics.getGroundHit(hit);
-    if (grounded) *grounded = touching;
-    if (slot) {
-        *slot = StepContact{&physics, touching, hit};
-        ++stepContactCount_;
-    }
-    return hit;
+    // Read straight into its slot: a contact is 72 bytes, and the aids ask
+    // for one about twenty times a step. getGroundHit leaves it all zero in
+    // the air.
+    slot->physics = &physics;
+    slot->grounded = physics.getGroundHit(slot->hit);
+    if (grounded) *grounded = slot->grounded;
+    if (slot != &looseContact_) ++stepContactCount_;
+    return slot->hit;
 }
 
-eng::WheelHit Zavor_CarControllerV3::groundHit(Zavor_WheelCollider& wheel, bool* grounded) {
+const eng::WheelHit& Zavor_CarControllerV3::groundHit(Zavor_WheelCollider& wheel, bool* grounded) {
     return groundHit(physicsOf(wheel), grounded);
 }
 
@@ -144,7 +143,7 @@ void Zavor_CarControllerV3::Braking() {
 
 void Zavor_CarControllerV3::ApplyBrakeTorque(Zavor_WheelCollider& wheel, float brake) {
     if (ABS && handbrakeInput <= kHandbrakePulled) {
-        const eng::WheelHit hit = groundHit(wheel);
+        const eng::WheelHit& hit = groundHit(wheel);
         // brake is a torque, so the clamp is 1 for any real brake and the test
         // is really |slip| >= threshold; a feathered brake below 1 N·m never
         // trips it. A released wheel spins up again and grips next step.
@@ -198,7 +197,7 @@ void Zavor_CarControllerV3::AntiRollBars() {
     Zavor_WheelCollider& rr = wheelOf(RearRightWheelCollider, *this, "RearRightWheelCollider");
     auto travel = [this](Zavor_WheelCollider& wheel) {
         bool grounded = false;
-        const eng::WheelHit hit = groundHit(wheel, &grounded);
+        const eng::WheelHit& hit = groundHit(wheel, &grounded);
         return travelOf(wheel, hit, grounded);
     };
     WheelTravel tFL = travel(fl), tFR = travel(fr), tRL = travel(rl), tRR = travel(rr);
@@ -356,8 +355,14 @@ void Zavor_CarControllerV3::ESPCheck(float /*frontSlipUnused*/, float /*rearSlip
     Zavor_WheelCollider& rl = wheelOf(RearLeftWheelCollider, *this, "RearLeftWheelCollider");
     Zavor_WheelCollider& rr = wheelOf(RearRightWheelCollider, *this, "RearRightWheelCollider");
 
-    frontSlip = groundHit(fl).sidewaysSlip + groundHit(fr).sidewaysSlip;
-    rearSlip = groundHit(rl).sidewaysSlip + groundHit(rr).sidewaysSlip;
+    // One read per statement: outside the step each read lands in the same
+    // spare slot (see groundHit).
+    const float slipFL = groundHit(fl).sidewaysSlip;
+    const float slipFR = groundHit(fr).sidewaysSlip;
+    const float slipRL = groundHit(rl).sidewaysSlip;
+    const float slipRR = groundHit(rr).sidewaysSlip;
+    frontSlip = slipFL + slipFR;
+    rearSlip = slipRL + slipRR;
 
     overSteering = std::fabs(frontSlip) >= ESPThreshold;
     underSteering = std::fabs(rearSlip) >= ESPThreshold && !overSteering;

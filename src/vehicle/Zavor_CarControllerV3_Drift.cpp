@@ -52,7 +52,7 @@ void Zavor_CarControllerV3::DriftVariables() {
     if (RearRightWheelCollider) {
         if (eng::WheelPhysics* wheel = RearRightWheelCollider->wheelCollider()) {
             bool grounded = false;
-            const eng::WheelHit hit = groundHit(*wheel, &grounded);
+            const eng::WheelHit& hit = groundHit(*wheel, &grounded);
             if (grounded) sidewaysSlip = hit.sidewaysSlip;
         }
     }

@@ -148,7 +148,7 @@ void Zavor_CarControllerV3::ApplyMotorTorque(Zavor_WheelCollider& wheel, float t
         throw std::logic_error("wheel '" + wheel.gameObject().path() +
                                "' has no eng::WheelPhysics: add one next to its Zavor_WheelCollider");
     if (TCS) {
-        const eng::WheelHit hit = groundHit(*physics);  // all zero in the air: no slip
+        const eng::WheelHit& hit = groundHit(*physics);  // all zero in the air: no slip
         torque = tractionControlledTorque(torque, hit.forwardSlip, wheel.rpm, TCSStrength, engineTorque, TCSAct);
     }
     if (OverTorque()) torque = 0;

@@ -397,6 +397,15 @@ TEST_F(AidsTest, EveryStepAndEveryCallOutsideOneSeesTheWheelsLatestContact) {
     c.ESPCheck(0, 0);
     EXPECT_FLOAT_EQ(c.frontSlip, 0.8f);
     EXPECT_FLOAT_EQ(c.rearSlip, -0.7f);
+    // Outside a step every read lands in the same spare slot: an axle's sum
+    // must still see both of its wheels, each its own.
+    car.ground(car.fl, 0, 0.4f);
+    car.ground(car.fr, 0, -0.1f);
+    car.ground(car.rl, 0, 0.3f);
+    car.ground(car.rr, 0, 0.05f);
+    c.ESPCheck(0, 0);
+    EXPECT_FLOAT_EQ(c.frontSlip, 0.4f + -0.1f);
+    EXPECT_FLOAT_EQ(c.rearSlip, 0.3f + 0.05f);
 
     // A step cut short by a missing wheel, after traction control has read the
     // rear right contact, keeps nothing for later callers either.
