@@ -179,7 +179,7 @@ WheelTravel travelOf(Zavor_WheelCollider& wheel, const eng::WheelHit& hit, bool 
     out.grounded = grounded;
     if (out.grounded) {
         eng::WheelPhysics& physics = physicsOf(wheel);
-        const float y = wheel.transform().inverseTransformPoint(hit.point).y;
+        const float y = wheel.transform().inverseTransformPointY(hit.point);
         out.travel = (-y - physics.radius) / physics.suspensionDistance;
         out.position = wheel.transform().position();
         out.up = wheel.worldUp();

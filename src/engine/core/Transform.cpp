@@ -200,6 +200,36 @@ void Transform::computeInverse() const {
     fresh_ |= kInverseFresh;
 }
 
+// Row y of inverse_ as computeInverse builds it: the y component of each
+// column l * c is (l.x.y c.x + l.y.y c.y) + l.z.y c.z, and the point's y is
+// origin.y + ((row.x w.x + row.y w.y) + row.z w.z), as Axes::operator* and
+// the Vec3 sums order them.
+float Transform::inverseTransformPointY(Vec3 world) const {
+    float rx, ry, rz, originY;
+    if (fresh_ & kInverseFresh) {
+        rx = inverse_.axes.x.y;
+        ry = inverse_.axes.y.y;
+        rz = inverse_.axes.z.y;
+        originY = inverse_.origin.y;
+    } else {
+        const Axes& l = localInverse();
+        auto rowY = [&l](Vec3 c) { return l.x.y * c.x + l.y.y * c.y + l.z.y * c.z; };
+        if (parent_) {
+            const Inverse& p = parent_->inverseWorld();
+            rx = rowY(p.axes.x);
+            ry = rowY(p.axes.y);
+            rz = rowY(p.axes.z);
+            originY = rowY(p.origin - localPosition_);
+        } else {
+            rx = l.x.y;
+            ry = l.y.y;
+            rz = l.z.y;
+            originY = rowY(-localPosition_);
+        }
+    }
+    return originY + (rx * world.x + ry * world.y + rz * world.z);
+}
+
 void Transform::setPosition(Vec3 world) {
     writeLocalPosition(parent_ ? parent_->inverseTransformPoint(world) : world);
 }

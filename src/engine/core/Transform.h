@@ -93,6 +93,13 @@ public:
         const Inverse& inv = inverseWorld();
         return inv.origin + inv.axes * world;
     }
+    // inverseTransformPoint(world).y, bit for bit: the same products and sums
+    // in the same order, from the one row of the inverse it needs. When the
+    // inverse is not cached (a wheel under a car that moved since its last
+    // read), only that row is built from the parent's inverse, a third of
+    // the work, and the node's cache is left as it was. For a height above
+    // or below a node's origin, e.g. a wheel's suspension travel.
+    float inverseTransformPointY(Vec3 world) const;
     // This transform's origin in `ancestor`'s local frame, composed from the
     // local values between them, so it holds still while the ancestor moves
     // (a world round trip through inverseTransformPoint wobbles in the last

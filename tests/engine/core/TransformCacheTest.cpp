@@ -307,6 +307,37 @@ TEST_P(TransformCacheTest, StampMovesWheneverAValueReadBeforeChanges) {
     EXPECT_EQ(k.c->poseStamp(), stamp);
 }
 
+// inverseTransformPointY stands in for inverseTransformPoint(..).y (the
+// anti-roll bars' suspension travel), so it must give the same bits whether
+// the node's inverse was cached or only its one row is built, and must not
+// leave a stale row behind when the node or an ancestor changes. Each node
+// is asked on a chain of its own, so the row is built before anything on
+// the node's chain is read again.
+TEST_P(TransformCacheTest, InverseHeightIsTheFullInversesYBitForBit) {
+    const Vec3 kWorld[] = {kProbe, {0, 0, 0}, {-12.5f, 3.75f, 40.0f}, {1e-3f, -2e4f, 7.0f}};
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        for (int node = 0; node < 5; ++node) {
+            Chain k;
+            Transform* const nodes[] = {k.g, k.p, k.c, k.s, k.x};
+            const Transform& t = *nodes[node];
+            warm(k, GetParam());
+            (void)t.inverseTransformPoint(kProbe);  // a cached inverse the change must drop
+            change.apply(k);
+            // The row alone builds no cache, so every one of these is built
+            // from the local values and the ancestors' inverses.
+            float rows[4], full[4], rowsCached[4];
+            for (int i = 0; i < 4; ++i) rows[i] = t.inverseTransformPointY(kWorld[i]);
+            for (int i = 0; i < 4; ++i) full[i] = t.inverseTransformPoint(kWorld[i]).y;
+            for (int i = 0; i < 4; ++i) rowsCached[i] = t.inverseTransformPointY(kWorld[i]);
+            std::string diff;
+            compareBits(diff, "row built alone", rows, full, 4);
+            compareBits(diff, "row from the cached inverse", rowsCached, full, 4);
+            EXPECT_TRUE(diff.empty()) << t.gameObject().name() << ":" << diff;
+        }
+    }
+}
+
 TEST_P(TransformCacheTest, RepeatedReadsWithoutChangesKeepReturningTheWalk) {
     Chain k;
     warm(k, GetParam());
