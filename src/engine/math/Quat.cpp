@@ -35,8 +35,15 @@ Quat fromBasis(Vec3 r, Vec3 u, Vec3 f) {
 }  // namespace
 
 Quat Quat::angleAxis(float degrees, Vec3 axis) {
-    const Vec3 n = normalized(axis);
-    if (n == Vec3::zero()) return {};
+    // Nearly every caller turns about a world axis, whose squared length is
+    // exactly 1: normalizing it would divide by sqrt(1) = 1, which gives back
+    // the same bits, so the square root, the divisions and the zero test are
+    // skipped for it alone.
+    Vec3 n = axis;
+    if (lengthSquared(axis) != 1.0f) {
+        n = normalized(axis);
+        if (n == Vec3::zero()) return {};
+    }
     const float half = degrees * kDeg2Rad * 0.5f;
     const float s = std::sin(half);
     return {n.x * s, n.y * s, n.z * s, std::cos(half)};

@@ -159,6 +159,25 @@ TEST(QuatAngleAxis, RoundTripAndIdentity) {
     EXPECT_TRUE(sameRotation(Quat::angleAxis(30, Vec3::zero()), Quat::identity(), 0));
 }
 
+// An axis of squared length exactly 1 skips the normalization; the result
+// must be the bits the normalizing form gives. The same axis doubled (or
+// halved) is normalized back to it exactly, so it is the reference. Negative
+// angles give a negative sine, so a zero axis component must stay -0 there.
+TEST(QuatAngleAxis, AUnitAxisGivesTheBitsOfTheNormalizingForm) {
+    const Vec3 axes[] = {Vec3::up(),         Vec3::down(),         Vec3::right(),         Vec3::left(),
+                         Vec3::forward(),    Vec3::back(),         {0.6f, 0.8f, 0.0f},    {0.36f, 0.48f, 0.8f},
+                         {0.0f, -0.6f, 0.8f}, {0.48f, 0.6f, -0.64f}};
+    const float angles[] = {0.0f, -0.0f, 1e-3f, -7.25f, 33.3f, 90.0f, -135.0f, 180.0f, 359.9f, -720.5f, 1e5f};
+    for (const Vec3& axis : axes) {
+        ASSERT_EQ(lengthSquared(axis), 1.0f) << test::str(axis) << " is not a unit axis to the bit";
+        for (const float deg : angles) {
+            const Quat fast = Quat::angleAxis(deg, axis);
+            EXPECT_TRUE(sameBits(fast, Quat::angleAxis(deg, axis * 2.0f))) << test::str(axis) << " " << deg;
+            EXPECT_TRUE(sameBits(fast, Quat::angleAxis(deg, axis * 0.5f))) << test::str(axis) << " " << deg;
+        }
+    }
+}
+
 TEST(QuatAngleBetween, SmallestAngleIgnoringSign) {
     const Quat a = Quat::fromEuler(10, 20, 30);
     struct Case { Quat b; float deg; };
