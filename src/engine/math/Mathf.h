@@ -145,8 +145,12 @@ inline float pingPong(float t, float length) {
 // ---- angles (degrees) -----------------------------------------------------
 
 // Any angle into [0, 360); unlike repeat it never returns 360.
+// fmod is exact and gives back x itself for |x| < 360 (sign and -0
+// included), so that case, which is nearly every angle read off a rotation,
+// skips the library call; NaN and infinities fail the test and still go
+// through it.
 inline float wrapAngle360(float degrees) {
-    float r = std::fmod(degrees, 360.0f);
+    float r = std::fabs(degrees) < 360.0f ? degrees : std::fmod(degrees, 360.0f);
     if (r < 0.0f) r += 360.0f;
     if (r >= 360.0f) r = 0.0f;  // -1e-6 + 360 rounds to 360 in float
     return r;

@@ -99,6 +99,27 @@ TEST(Angles, DeltaRepeatAndWrap) {
     EXPECT_FLOAT_EQ(moveTowardsAngle(350, 10, 5), 355);
 }
 
+// wrapAngle360 skips fmod for |x| < 360; it must give the bits of the form
+// that always calls it, sign of zero, NaN and the 360-rounding case included.
+TEST(Angles, WrapGivesTheBitsOfTheAlwaysFmodForm) {
+    auto general = [](float degrees) {
+        float r = std::fmod(degrees, 360.0f);
+        if (r < 0.0f) r += 360.0f;
+        if (r >= 360.0f) r = 0.0f;
+        return r;
+    };
+    const float below360 = std::nextafter(360.0f, 0.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float cases[] = {0.0f,       -0.0f,      1e-45f,     -1e-45f,     -1e-6f,   -1e-5f,  0.5f,
+                           179.99f,    -180.0f,    180.0f,     below360,    -below360, 360.0f, -360.0f,
+                           std::nextafter(360.0f, 400.0f), -std::nextafter(360.0f, 400.0f), 725.0f, -725.25f,
+                           1e7f,       -3.5e9f,    inf,        -inf,        std::numeric_limits<float>::quiet_NaN()};
+    for (const float x : cases) {
+        const float got = wrapAngle360(x), want = general(x);
+        EXPECT_TRUE(std::isnan(want) ? std::isnan(got) : sameBits(got, want)) << x << ": " << got << " vs " << want;
+    }
+}
+
 // The damped follow must track the exact critically damped response
 // x(t) = (x0 + (v0 + w x0) t) e^(-w t), w = 2 / smoothTime, at a fixed step,
 // and never pass the target.
