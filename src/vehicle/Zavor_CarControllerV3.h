@@ -367,7 +367,10 @@ private:
     void setSuspensionDistance(Zavor_WheelCollider* wheel, float metres);
     void ensureBlowSound();       // "NOS Blow" emitter, for the turbo and nitrous steps
     void updateReversePermission();
-    void applyDriveTorque();
+    // Motor torque of every driven wheel, with the throttle view (_gasInput) already read.
+    void applyDriveTorque(float gas);
+    // ApplyMotorTorque with the throttle view already read.
+    void motorTorque(Zavor_WheelCollider& wheel, float torque, float gas);
     float torqueCurveFactor(float wheelSpeedKmh) const;  // current gear's curve; throws without one
     eng::RigidBody* rigid = nullptr;
     float resetTime = 0;          // s on the side or roof

@@ -54,8 +54,11 @@ void Zavor_CarControllerV3::Engine() {
     const float dt = eng::Time::deltaTime();
     const float wheelSpeed = averageRearWheelSpeed(*this) * static_cast<float>(direction);
     const float wheelPart = eng::clamp01((1.0f - clutchInput) * (wheelSpeed / gearSpeed.at(currentGear)));
-    const float target =
-        maxEngineRPM * 1.1f * eng::clamp01(wheelPart + _gasInput() * clutchInput + idleInput);
+    // The throttle view holds for the rest of the engine step: nothing below
+    // changes the fuel, gear change, limiter cut, gearbox mode, pedals or
+    // direction it reads, so the driven wheels take it from here.
+    const float gas = _gasInput();
+    const float target = maxEngineRPM * 1.1f * eng::clamp01(wheelPart + gas * clutchInput + idleInput);
     rawEngineRPM = eng::moveTowards(rawEngineRPM, target, engineInertia * 100.0f);
     rawEngineRPM = eng::clamp(rawEngineRPM, 0.0f, maxEngineRPM * 1.1f);
     rawEngineRPM *= fuelInput;
@@ -64,7 +67,7 @@ void Zavor_CarControllerV3::Engine() {
     engineRPM = eng::lerp(engineRPM, rawEngineRPM, follow);
 
     updateReversePermission();
-    applyDriveTorque();
+    applyDriveTorque(gas);
 }
 
 void Zavor_CarControllerV3::updateReversePermission() {
@@ -82,9 +85,9 @@ void Zavor_CarControllerV3::updateReversePermission() {
     }
 }
 
-void Zavor_CarControllerV3::applyDriveTorque() {
-    auto apply = [this](Zavor_WheelCollider* wheel, float torque) {
-        if (wheel) ApplyMotorTorque(*wheel, torque);
+void Zavor_CarControllerV3::applyDriveTorque(float gas) {
+    auto apply = [this, gas](Zavor_WheelCollider* wheel, float torque) {
+        if (wheel) motorTorque(*wheel, torque, gas);
     };
     // Boost scales the rear and all-wheel layouts by 1 + boost/14; the
     // front-wheel layout gets torque from the boost alone.
@@ -143,6 +146,10 @@ float Zavor_CarControllerV3::tractionControlledTorque(float torque, float forwar
 }
 
 void Zavor_CarControllerV3::ApplyMotorTorque(Zavor_WheelCollider& wheel, float torque) {
+    motorTorque(wheel, torque, _gasInput());
+}
+
+void Zavor_CarControllerV3::motorTorque(Zavor_WheelCollider& wheel, float torque, float gas) {
     eng::WheelPhysics* physics = wheel.wheelCollider();
     if (!physics)
         throw std::logic_error("wheel '" + wheel.gameObject().path() +
@@ -154,10 +161,9 @@ void Zavor_CarControllerV3::ApplyMotorTorque(Zavor_WheelCollider& wheel, float t
     if (OverTorque()) torque = 0;
 
     const float wheelSpeed = wheel.wheelRPMToSpeed * static_cast<float>(direction);
-    const float gas = _gasInput();
     physics->motorTorque = torque * (1.0f - clutchInput) * boostFor(gas) * gas * torqueCurveFactor(wheelSpeed) *
                            static_cast<float>(direction);
-    // Nothing since the read above moves the throttle view: the sound takes it as it is.
+    // Nothing here moves the throttle view: the sound takes it as it is.
     engineSound(gas);
 }
 
