@@ -338,11 +338,12 @@ private:
     // Throws, naming the fix, when the wheel has no physics wheel.
     const eng::WheelHit& groundHit(Zavor_WheelCollider& wheel, bool* grounded = nullptr);
     struct StepContact {
-        const eng::WheelPhysics* physics = nullptr;
         bool grounded = false;
         eng::WheelHit hit;
     };
     // Four named wheels and room for extra rear axles; past that, read afresh.
+    // Entry i of the keys is the physics wheel whose contact slot i holds.
+    std::array<const eng::WheelPhysics*, 8> stepContactKeys_{};
     std::array<StepContact, 8> stepContacts_{};
     StepContact looseContact_{};
     std::size_t stepContactCount_ = 0;

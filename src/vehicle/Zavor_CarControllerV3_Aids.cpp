@@ -64,20 +64,23 @@ eng::RigidBody& bodyOf(eng::RigidBody* rigid, const eng::Component& car) {
 const eng::WheelHit& Zavor_CarControllerV3::groundHit(const eng::WheelPhysics& physics, bool* grounded) {
     StepContact* slot = &looseContact_;
     if (inPhysicsStep_) {
-        for (std::size_t i = 0; i < stepContactCount_; ++i) {
-            if (stepContacts_[i].physics != &physics) continue;
+        // The keys sit apart from the 88-byte slots, so a lookup walks one
+        // cache line of pointers.
+        const std::size_t kept = stepContactCount_;
+        for (std::size_t i = 0; i < kept; ++i) {
+            if (stepContactKeys_[i] != &physics) continue;
             if (grounded) *grounded = stepContacts_[i].grounded;
             return stepContacts_[i].hit;
         }
-        if (stepContactCount_ < stepContacts_.size()) slot = &stepContacts_[stepContactCount_];
+        if (kept < stepContacts_.size()) slot = &stepContacts_[kept];
     }
     // Read straight into its slot: a contact is 72 bytes, and the aids ask
     // for one about twenty times a step. getGroundHit leaves it all zero in
     // the air.
-    slot->physics = &physics;
-    slot->grounded = physics.getGroundHit(slot->hit);
-    if (grounded) *grounded = slot->grounded;
-    if (slot != &looseContact_) ++stepContactCount_;
+    const bool touching = physics.getGroundHit(slot->hit);
+    slot->grounded = touching;
+    if (grounded) *grounded = touching;
+    if (slot != &looseContact_) stepContactKeys_[stepContactCount_++] = &physics;
     return slot->hit;
 }
 
