@@ -34,25 +34,36 @@ constexpr eng::Vec3 kMarkerScale{0.1f, 0.1f, 3.0f};
 // Above this handbrake the rear wheels are meant to lock, so ABS stands aside.
 constexpr float kHandbrakePulled = 0.1f;
 
-Zavor_WheelCollider& wheelOf(Zavor_WheelCollider* wheel, const eng::Component& car, const char* field) {
-    if (!wheel)
-        throw std::logic_error("car '" + car.gameObject().path() + "' has no " + field +
-                               "; set the four wheel references on the car template");
+// The checks below run some thirty times a step, so each is a test in line
+// and the message is built out of line, only when it is thrown.
+[[noreturn, gnu::cold, gnu::noinline]] void throwNoWheel(const eng::Component& car, const char* field) {
+    throw std::logic_error("car '" + car.gameObject().path() + "' has no " + field +
+                           "; set the four wheel references on the car template");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void throwNoPhysics(const Zavor_WheelCollider& wheel) {
+    throw std::logic_error("wheel '" + wheel.gameObject().path() +
+                           "' has no eng::WheelPhysics; add one to the wheel object");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void throwNoBody(const eng::Component& car) {
+    throw std::logic_error("car '" + car.gameObject().path() +
+                           "' has no rigid body; add an eng::RigidBody to the car's root object");
+}
+
+inline Zavor_WheelCollider& wheelOf(Zavor_WheelCollider* wheel, const eng::Component& car, const char* field) {
+    if (!wheel) throwNoWheel(car, field);
     return *wheel;
 }
 
-eng::WheelPhysics& physicsOf(Zavor_WheelCollider& wheel) {
+inline eng::WheelPhysics& physicsOf(Zavor_WheelCollider& wheel) {
     eng::WheelPhysics* physics = wheel.wheelCollider();
-    if (!physics)
-        throw std::logic_error("wheel '" + wheel.gameObject().path() +
-                               "' has no eng::WheelPhysics; add one to the wheel object");
+    if (!physics) throwNoPhysics(wheel);
     return *physics;
 }
 
-eng::RigidBody& bodyOf(eng::RigidBody* rigid, const eng::Component& car) {
-    if (!rigid)
-        throw std::logic_error("car '" + car.gameObject().path() +
-                               "' has no rigid body; add an eng::RigidBody to the car's root object");
+inline eng::RigidBody& bodyOf(eng::RigidBody* rigid, const eng::Component& car) {
+    if (!rigid) throwNoBody(car);
     return *rigid;
 }
 
@@ -145,8 +156,9 @@ void Zavor_CarControllerV3::Braking() {
 }
 
 void Zavor_CarControllerV3::ApplyBrakeTorque(Zavor_WheelCollider& wheel, float brake) {
+    eng::WheelPhysics& physics = physicsOf(wheel);
     if (ABS && handbrakeInput <= kHandbrakePulled) {
-        const eng::WheelHit& hit = groundHit(wheel);
+        const eng::WheelHit& hit = groundHit(physics);
         // brake is a torque, so the clamp is 1 for any real brake and the test
         // is really |slip| >= threshold; a feathered brake below 1 N·m never
         // trips it. A released wheel spins up again and grips next step.
@@ -157,7 +169,7 @@ void Zavor_CarControllerV3::ApplyBrakeTorque(Zavor_WheelCollider& wheel, float b
             ABSAct = false;
         }
     }
-    physicsOf(wheel).brakeTorque = brake;
+    physics.brakeTorque = brake;
 }
 
 // ---------------------------------------------------------------------------
