@@ -16,6 +16,7 @@
 #include "engine/math/Vec.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/MeshRays.h"
 #include "engine/physics/PoseCompare.h"
 #include "engine/physics/RayCache.h"
 
@@ -145,6 +146,9 @@ struct ColliderProxy {
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     std::unique_ptr<btTriangleInfoMap> triangleInfo;
+    // A mesh's grid for line queries (MeshRays.h), made with its shape and
+    // dropped whenever the shape is built again.
+    std::unique_ptr<MeshRayGrid> rayGrid;
     // Static and trigger colliders own a collision object.
     std::unique_ptr<btCollisionObject> object;
     ObjectRef ref;
@@ -506,6 +510,11 @@ namespace eng::physics_detail {
 
 // Closest hit between two points; the world's structure must be in sync.
 bool rayClosest(WorldImpl& impl, Vec3 from, Vec3 to, const QueryOptions& opts, RaycastHit* hit);
+
+// btCollisionWorld::rayTest on the world, with every mesh that has a grid
+// tested through it: the same hits reported in the same order.
+void worldRayTest(WorldImpl& impl, const btVector3& from, const btVector3& to,
+                  btCollisionWorld::RayResultCallback& result);
 
 // Moves the body's mass centre to `comBody` (body frame, metres) without
 // moving the body: the Bullet pose and compound children shift, and the

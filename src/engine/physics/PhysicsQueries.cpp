@@ -96,10 +96,13 @@ struct AllCallback : btCollisionWorld::RayResultCallback {
 
 namespace {
 
-bool bulletRayClosest(WorldImpl& impl, Vec3 from, Vec3 to, const QueryOptions& opts, RaycastHit& hit) {
+// bulletsOwn: Bullet's world ray test itself, without the mesh grids (tests).
+bool bulletRayClosest(WorldImpl& impl, Vec3 from, Vec3 to, const QueryOptions& opts, RaycastHit& hit,
+                      bool bulletsOwn = false) {
     const btVector3 a = toBt(from), b = toBt(to);
     ClosestCallback cb(a, b, opts);
-    impl.world.rayTest(a, b, cb);
+    if (bulletsOwn) impl.world.rayTest(a, b, cb);
+    else worldRayTest(impl, a, b, cb);
     if (!cb.hasHit() || !cb.collider) return false;
     hit.point = fromBt(cb.m_hitPointWorld);
     hit.normal = normalized(fromBt(cb.m_hitNormalWorld));
@@ -146,6 +149,14 @@ bool PhysicsWorld::linecast(Vec3 from, Vec3 to, RaycastHit* hit, QueryOptions op
     return rayClosest(*impl_, from, to, opts, hit);
 }
 
+bool PhysicsWorld::bulletLinecastForTests(Vec3 from, Vec3 to, RaycastHit* hit, QueryOptions opts) {
+    if (structureDirty_) syncStructure();
+    RaycastHit h;
+    const bool found = bulletRayClosest(*impl_, from, to, opts, h, true);
+    if (found && hit) *hit = h;
+    return found;
+}
+
 std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, float maxDistance, QueryOptions opts) {
     const Vec3 d = normalized(dir);
     if (d == Vec3::zero() || !(maxDistance > 0)) return {};
@@ -153,7 +164,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, float ma
     if (structureDirty_) syncStructure();
     const btVector3 a = toBt(origin), b = toBt(origin + d * maxDistance);
     AllCallback cb(a, b, opts);
-    impl_->world.rayTest(a, b, cb);
+    worldRayTest(*impl_, a, b, cb);
     std::stable_sort(cb.hits.begin(), cb.hits.end(),
                      [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
     return cb.hits;

@@ -185,7 +185,9 @@ struct SyncOps {
             detachCollider(impl, p);
             p.signature = sig;
             c.shapeChanged_ = false;
+            p.rayGrid.reset();
             p.built = buildShape(p);
+            if (p.built) p.rayGrid = MeshRayGrid::of(*p.shape);
         }
         if (!p.built) return;
         if (!p.attached) {

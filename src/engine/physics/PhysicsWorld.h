@@ -115,6 +115,18 @@ public:
     // was the world's own.
     void useBulletStepForTests(bool on);
     std::uint64_t singleIslandStepsForTests() const;
+    // A line query's answer from Bullet's own ray test of the world (no
+    // cache, no mesh grids), for tests to hold the world's answers to.
+    bool bulletLinecastForTests(Vec3 from, Vec3 to, RaycastHit* hit = nullptr, QueryOptions opts = {});
+    // The triangles of a mesh collider a line query tests, in order, each as
+    // its index in the mesh: through the mesh's grid, and through Bullet's
+    // walk of the mesh's tree. viaGrid is false when the grid left the ray to
+    // Bullet (ours is then Bullet's walk too). For tests, which hold them equal.
+    struct MeshRayTriangles {
+        std::vector<int> ours, bullets;
+        bool viaGrid = false;
+    };
+    MeshRayTriangles meshRayTrianglesForTests(const Collider& mesh, Vec3 from, Vec3 to);
     // Structural changes are picked up at the next step or query; this one
     // forces a full re-scan (after re-parenting colliders under another body).
     void markStructureChanged() { structureDirty_ = true; }
