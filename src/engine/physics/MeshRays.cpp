@@ -25,43 +25,34 @@ constexpr long kMaxCellsPerLeaf = 256;
 constexpr int kMinShift = 6, kMaxShift = 16;
 
 // The mesh's arrays as Bullet hands them to its node callback: one part of
-// float vertices and int indices (MeshRayGrid::of takes no other).
-struct MeshArrays {
-    const unsigned char* vertices = nullptr;
-    int vertexStride = 0;  // bytes
-    const unsigned char* indices = nullptr;
-    int indexStride = 0;   // bytes
-    btVector3 scaling;
-};
-
-MeshArrays arraysOf(const btStridingMeshInterface& mesh) {
-    MeshArrays a;
+// float vertices and int indices (MeshRayGrid::of takes no other). Fixed
+// for the shape's life: its tree was built from them.
+MeshRayGrid::Arrays arraysOf(const btStridingMeshInterface& mesh, PHY_ScalarType& vertexType,
+                             PHY_ScalarType& indexType) {
+    MeshRayGrid::Arrays a;
+    const unsigned char *vertices = nullptr, *indices = nullptr;
     int vertexCount = 0, faceCount = 0;
-    PHY_ScalarType vertexType, indexType;
-    mesh.getLockedReadOnlyVertexIndexBase(&a.vertices, vertexCount, vertexType, a.vertexStride, &a.indices,
+    mesh.getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, vertexType, a.vertexStride, &indices,
                                           a.indexStride, faceCount, indexType, 0);
     mesh.unLockReadOnlyVertexBase(0);
-    a.scaling = mesh.getScaling();
+    a.vertices = vertices;
+    a.indices = indices;
     return a;
 }
 
 // Bullet's node callback of a mesh ray: the leaf's triangle, its corners
 // taken from the last to the first, each scaled by the mesh's scaling, to
 // the triangle test.
-struct TriangleFetch : btNodeOverlapCallback {
-    const MeshArrays& mesh;
-    btTriangleCallback& triangles;
-    TriangleFetch(const MeshArrays& m, btTriangleCallback& t) : mesh(m), triangles(t) {}
-    void processNode(int part, int triangle) override {
-        const auto* corner = reinterpret_cast<const int*>(mesh.indices + triangle * mesh.indexStride);
-        btVector3 t[3];
-        for (int j = 2; j >= 0; --j) {
-            const auto* v = reinterpret_cast<const float*>(mesh.vertices + corner[j] * mesh.vertexStride);
-            t[j] = btVector3(v[0] * mesh.scaling.getX(), v[1] * mesh.scaling.getY(), v[2] * mesh.scaling.getZ());
-        }
-        triangles.processTriangle(t, part, triangle);
+void fetchTriangle(const MeshRayGrid::Arrays& mesh, const btVector3& scaling, btTriangleCallback& triangles, int part,
+                   int triangle) {
+    const auto* corner = reinterpret_cast<const int*>(mesh.indices + triangle * mesh.indexStride);
+    btVector3 t[3];
+    for (int j = 2; j >= 0; --j) {
+        const auto* v = reinterpret_cast<const float*>(mesh.vertices + corner[j] * mesh.vertexStride);
+        t[j] = btVector3(v[0] * scaling.getX(), v[1] * scaling.getY(), v[2] * scaling.getZ());
     }
-};
+    triangles.processTriangle(t, part, triangle);
+}
 
 // Bullet's report of a mesh ray's triangle hit: the normal turned into the
 // world by the object's basis, the hit handed on with its part and triangle.
@@ -91,15 +82,9 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::of(const btCollisionShape& shape) {
     btOptimizedBvh* bvh = mesh.getOptimizedBvh();
     const btStridingMeshInterface* arrays = mesh.getMeshInterface();
     if (!bvh || !bvh->isQuantized() || !arrays || arrays->getNumSubParts() != 1) return nullptr;
-    {
-        const unsigned char *vertices, *indices;
-        int vertexCount, vertexStride, indexStride, faceCount;
-        PHY_ScalarType vertexType, indexType;
-        arrays->getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, vertexType, vertexStride, &indices,
-                                                 indexStride, faceCount, indexType, 0);
-        arrays->unLockReadOnlyVertexBase(0);
-        if (vertexType != PHY_FLOAT || indexType != PHY_INTEGER) return nullptr;
-    }
+    PHY_ScalarType vertexType, indexType;
+    const Arrays meshArrays = arraysOf(*arrays, vertexType, indexType);
+    if (vertexType != PHY_FLOAT || indexType != PHY_INTEGER) return nullptr;
     const auto& nodes = bvh->getQuantizedNodeArray();
     const int count = bvh->*BvhAccess::nodeCount;
     if (count <= 0 || count > nodes.size()) return nullptr;
@@ -107,6 +92,7 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::of(const btCollisionShape& shape) {
     auto grid = std::unique_ptr<MeshRayGrid>(new MeshRayGrid);
     grid->shape_ = &mesh;
     grid->bvh_ = bvh;
+    grid->arrays_ = meshArrays;
     if (!grid->chooseCells(&nodes[0], count)) return nullptr;
     grid->fillCells(&nodes[0], count);
     return grid;
@@ -146,42 +132,54 @@ bool MeshRayGrid::chooseCells(const btQuantizedBvhNode* nodes, int count) {
 }
 
 void MeshRayGrid::fillCells(const btQuantizedBvhNode* nodes, int count) {
-    // Count, then fill, the cells (counting sort keeps each list ascending).
-    const auto range = [&](const btQuantizedBvhNode& n, int k, int& first, int& last) {
-        first = n.m_quantizedAabbMin[axes_[k]] >> shift_[k];
-        last = n.m_quantizedAabbMax[axes_[k]] >> shift_[k];
+    // The leaves in array order, each with its box unquantized as Bullet's
+    // walk unquantizes it (a function of the node and the tree's fixed
+    // bounds); then count, then fill, the cells (counting sort keeps each
+    // list ascending).
+    const auto range = [&](const Leaf& n, int k, int& first, int& last) {
+        first = n.qmin[axes_[k]] >> shift_[k];
+        last = n.qmax[axes_[k]] >> shift_[k];
     };
-    const auto listed = [&](const btQuantizedBvhNode& n) {
+    const auto listed = [&](const Leaf& n) {
         int x0, x1, z0, z1;
         range(n, 0, x0, x1);
         range(n, 1, z0, z1);
         return static_cast<long>(x1 - x0 + 1) * (z1 - z0 + 1) <= kMaxCellsPerLeaf;
     };
-    const auto forCells = [&](const btQuantizedBvhNode& n, auto&& visit) {
+    const auto forCells = [&](const Leaf& n, auto&& visit) {
         int x0, x1, z0, z1;
         range(n, 0, x0, x1);
         range(n, 1, z0, z1);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) visit(static_cast<std::size_t>(z) * cells_[0] + x);
     };
-    cellStart_.assign(static_cast<std::size_t>(cells_[0]) * cells_[1] + 1, 0);
     for (int i = 0; i < count; ++i) {
         const btQuantizedBvhNode& n = nodes[i];
         if (!n.isLeafNode()) continue;
-        if (!listed(n)) {
-            big_.push_back(static_cast<std::uint32_t>(i));
+        Leaf leaf;
+        for (int k = 0; k < 3; ++k) {
+            leaf.qmin[k] = n.m_quantizedAabbMin[k];
+            leaf.qmax[k] = n.m_quantizedAabbMax[k];
+        }
+        leaf.bounds[0] = bvh_->unQuantize(n.m_quantizedAabbMin);
+        leaf.bounds[1] = bvh_->unQuantize(n.m_quantizedAabbMax);
+        leaf.part = n.getPartId();
+        leaf.triangle = n.getTriangleIndex();
+        leaves_.push_back(leaf);
+    }
+    cellStart_.assign(static_cast<std::size_t>(cells_[0]) * cells_[1] + 1, 0);
+    for (std::uint32_t i = 0; i < leaves_.size(); ++i) {
+        if (!listed(leaves_[i])) {
+            big_.push_back(i);
             continue;
         }
-        forCells(n, [&](std::size_t c) { ++cellStart_[c + 1]; });
+        forCells(leaves_[i], [&](std::size_t c) { ++cellStart_[c + 1]; });
     }
     for (std::size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
     cellLeaves_.resize(cellStart_.back());
     std::vector<std::uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (int i = 0; i < count; ++i) {
-        const btQuantizedBvhNode& n = nodes[i];
-        if (n.isLeafNode() && listed(n))
-            forCells(n, [&](std::size_t c) { cellLeaves_[fill[c]++] = static_cast<std::uint32_t>(i); });
-    }
+    for (std::uint32_t i = 0; i < leaves_.size(); ++i)
+        if (listed(leaves_[i])) forCells(leaves_[i], [&](std::size_t c) { cellLeaves_[fill[c]++] = i; });
 }
 
 long MeshRayGrid::cellOf(const unsigned short* qmin, const unsigned short* qmax) const {
@@ -214,9 +212,7 @@ bool MeshRayGrid::walk(btTriangleCallback& triangles, const btVector3& fromLocal
         inverse[i] = dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
         sign[i] = inverse[i] < 0.0;
     }
-    const MeshArrays arrays = arraysOf(*shape_->getMeshInterface());
-    TriangleFetch fetch(arrays, triangles);
-    const auto& nodes = bvh_->getQuantizedNodeArray();
+    const btVector3& scaling = shape_->getMeshInterface()->getScaling();
     // The cell's leaves and the big ones, merged in array order, each given
     // Bullet's two tests of a node. A node's box minus the zero box-cast
     // extents is the box itself (x - +0 is x for every float), so that step
@@ -227,14 +223,11 @@ bool MeshRayGrid::walk(btTriangleCallback& triangles, const btVector3& fromLocal
     const std::uint32_t* bigEnd = big + big_.size();
     while (in != inEnd || big != bigEnd) {
         const std::uint32_t i = in == inEnd || (big != bigEnd && *big < *in) ? *big++ : *in++;
-        const btQuantizedBvhNode& node = nodes[static_cast<int>(i)];
-        if (!testQuantizedAabbAgainstQuantizedAabb(qmin, qmax, node.m_quantizedAabbMin, node.m_quantizedAabbMax))
-            continue;
-        const btVector3 bounds[2] = {bvh_->unQuantize(node.m_quantizedAabbMin),
-                                     bvh_->unQuantize(node.m_quantizedAabbMax)};
+        const Leaf& leaf = leaves_[i];
+        if (!testQuantizedAabbAgainstQuantizedAabb(qmin, qmax, leaf.qmin, leaf.qmax)) continue;
         btScalar param = 1;
-        if (!btRayAabb2(fromLocal, inverse, sign, bounds, param, 0.0f, lambdaMax)) continue;
-        fetch.processNode(node.getPartId(), node.getTriangleIndex());
+        if (!btRayAabb2(fromLocal, inverse, sign, leaf.bounds, param, 0.0f, lambdaMax)) continue;
+        fetchTriangle(arrays_, scaling, triangles, leaf.part, leaf.triangle);
     }
     return true;
 }

@@ -56,15 +56,31 @@ public:
 
     const btCollisionShape* shape() const { return shape_; }
 
+    struct Arrays {
+        const unsigned char* vertices = nullptr;
+        int vertexStride = 0;  // bytes
+        const unsigned char* indices = nullptr;
+        int indexStride = 0;   // bytes
+    };
+
 private:
+    // A leaf of the tree: its quantized box, that box unquantized, and its
+    // triangle.
+    struct Leaf {
+        btVector3 bounds[2];
+        unsigned short qmin[3], qmax[3];
+        int part, triangle;
+    };
     const btBvhTriangleMeshShape* shape_ = nullptr;
     btQuantizedBvh* bvh_ = nullptr;  // not const only because Bullet's getter of its nodes is not
     int axes_[2] = {0, 2};   // grid axes: the mesh's two widest
     int shift_[2] = {10, 10};  // a cell is 2^shift quantized units along each grid axis
     int cells_[2] = {0, 0};  // cells along each grid axis
+    Arrays arrays_;          // the mesh's vertices and indices, as its tree was built from them
+    std::vector<Leaf> leaves_;               // in the tree's array order
     std::vector<std::uint32_t> cellStart_;   // cells_[0] * cells_[1] + 1 offsets into cellLeaves_
-    std::vector<std::uint32_t> cellLeaves_;  // node indices of each cell's leaves, ascending
-    std::vector<std::uint32_t> big_;         // node indices of leaves over too many cells, ascending
+    std::vector<std::uint32_t> cellLeaves_;  // each cell's leaves (indices into leaves_), ascending
+    std::vector<std::uint32_t> big_;         // leaves over too many cells, ascending
     // One cell holding the quantized box, or -1.
     long cellOf(const unsigned short* qmin, const unsigned short* qmax) const;
     // The grid's axes and cell sides (false for a tree without leaves), and
