@@ -23,6 +23,8 @@ constexpr long kMaxCellsPerLeaf = 256;
 // Cell sides from 2^6 to 2^16 quantized units (a mesh's box is 65533 units
 // on each axis, whatever its size in metres).
 constexpr int kMinShift = 6, kMaxShift = 16;
+// Cell entries a leaf, on average, the grid may hold (4 bytes each).
+constexpr long kEntriesPerLeaf = 64;
 
 // The mesh's arrays as Bullet hands them to its node callback: one part of
 // float vertices and int indices (MeshRayGrid::of takes no other). Fixed
@@ -125,8 +127,25 @@ bool MeshRayGrid::chooseCells(const btQuantizedBvhNode* nodes, int count) {
         while ((2 << log2) <= s[s.size() / 2]) ++log2;
         shift_[k] = std::clamp(log2 - 2, kMinShift, kMaxShift);
     }
-    // At most 2^18 cells (1 MB of offsets): coarser along the finer axis.
-    while ((16 - shift_[0]) + (16 - shift_[1]) > 18) ++shift_[shift_[0] < shift_[1] ? 0 : 1];
+    // At most 2^18 cells (1 MB of offsets), and about kEntriesPerLeaf cell
+    // entries a leaf (a leaf much wider than most is listed in many cells):
+    // coarser along the finer axis.
+    const auto entries = [&] {
+        long total = 0;
+        for (int i = 0; i < count; ++i) {
+            const btQuantizedBvhNode& n = nodes[i];
+            if (!n.isLeafNode()) continue;
+            long cells = 1;
+            for (int k = 0; k < 2; ++k)
+                cells *= (n.m_quantizedAabbMax[axes_[k]] >> shift_[k]) - (n.m_quantizedAabbMin[axes_[k]] >> shift_[k]) + 1;
+            total += std::min(cells, kMaxCellsPerLeaf + 1);
+        }
+        return total;
+    };
+    const long leaves = static_cast<long>(sides[0].size());
+    while (((16 - shift_[0]) + (16 - shift_[1]) > 18 || entries() > kEntriesPerLeaf * leaves) &&
+           (shift_[0] < kMaxShift || shift_[1] < kMaxShift))
+        ++shift_[shift_[0] < shift_[1] ? 0 : 1];
     for (int k = 0; k < 2; ++k) cells_[k] = (0xFFFF >> shift_[k]) + 1;
     return true;
 }
