@@ -91,12 +91,12 @@ private:
     static constexpr std::size_t kWays = 4;
     static constexpr std::size_t kSets = 32;
     struct Key {
-        std::uint32_t bits[6];  // from and to, as stored
+        std::uint64_t bits[3];  // from and to, as stored, two floats a word
         std::uint32_t layerMask;
         bool hitTriggers;
         const RigidBody* ignoreBody;
         bool operator==(const Key& o) const {
-            return std::memcmp(bits, o.bits, sizeof bits) == 0 && layerMask == o.layerMask &&
+            return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2] && layerMask == o.layerMask &&
                    hitTriggers == o.hitTriggers && ignoreBody == o.ignoreBody;
         }
     };
@@ -120,18 +120,23 @@ public:
 
 private:
     static Key keyOf(Vec3 from, Vec3 to, const QueryOptions& opts) {
-        Key k{};
+        Key k;
         const float f[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
+        static_assert(sizeof f == sizeof k.bits);
         std::memcpy(k.bits, f, sizeof f);
         k.layerMask = opts.layerMask;
         k.hitTriggers = opts.hitTriggers;
         k.ignoreBody = opts.ignoreBody;
         return k;
     }
+    // The set of a key: the top bits of a sum of its point words, each times
+    // an odd constant (every bit of a word reaches the top ones), so that
+    // rays a few millimetres apart spread over the sets.
     std::array<Entry, kWays>& set(const Key& k) {
-        std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the point bits
-        for (std::uint32_t b : k.bits) h = (h ^ b) * 1099511628211ull;
-        return sets_[static_cast<std::size_t>(h ^ (h >> 32)) % kSets];
+        static_assert(kSets == 32, "the set index takes the top five bits");
+        const std::uint64_t h = k.bits[0] * 0x9E3779B97F4A7C15ull + k.bits[1] * 0xC2B2AE3D27D4EB4Full +
+                                k.bits[2] * 0x165667B19E3779F9ull;
+        return sets_[static_cast<std::size_t>((h ^ (h << 29)) >> 59)];
     }
     std::array<std::array<Entry, kWays>, kSets> sets_{};
     std::uint64_t stores_ = 0;
