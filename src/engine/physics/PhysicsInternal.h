@@ -394,7 +394,13 @@ private:
     void walkExact(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& callback);
     // Null window: Bullet's slab test at every node.
     void walk(const btDbvtNode* root, const btVector3& from, btBroadphaseRayCallback& callback, const RayWindow* window);
-    void rayTestFixed(const btVector3& from, btBroadphaseRayCallback& callback, const RayWindow& window);
+    // A box on x and z (m; index 0 x, 1 z) holding the ray's window there.
+    struct FlatBox {
+        double lo[2], hi[2];
+    };
+    static bool flatBoxOf(const btVector3& from, const btBroadphaseRayCallback& callback, FlatBox& box);
+    // False, having handed on nothing, for a box that spans cells.
+    bool rayTestFixed(const btVector3& from, btBroadphaseRayCallback& callback, const FlatBox& box);
     void rebuildFixedIndex();
     std::vector<const btDbvtNode*> stack_;
     std::uint64_t fixedRevision_ = 0;  // moves with every change of m_sets[1]

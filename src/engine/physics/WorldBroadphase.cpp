@@ -75,7 +75,8 @@ constexpr long kMaxCells = 1 << 15;      // past this the cells grow (a rebuild 
 // The walk order is Bullet's too: the dynamic tree, then the fixed one, each
 // depth first with a node's second child before its first. The window is
 // formed only when a walk meets an inner node (a tree of one leaf needs just
-// that leaf's test), and a ray it cannot be formed for (non-finite, no
+// that leaf's test; the fixed tree's grid makes do with a looser box that is
+// quicker to find), and a ray it cannot be formed for (non-finite, no
 // length) is walked with the slab test at every node, as Bullet does.
 void WorldBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
@@ -102,9 +103,10 @@ void WorldBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, 
         }
         if (++quietRays_ >= kQuietRays) rebuildFixedIndex();
     }
-    const RayWindow* w = fixed_.revision == fixedRevision_ ? window.get() : nullptr;
-    if (w) rayTestFixed(rayFrom, callback, *w);
-    else walkTree(m_sets[1].m_root, window);
+    FlatBox box;
+    if (fixed_.revision == fixedRevision_ && flatBoxOf(rayFrom, callback, box) && rayTestFixed(rayFrom, callback, box))
+        return;
+    walkTree(m_sets[1].m_root, window);
 }
 
 bool WorldBroadphase::windowOf(const btVector3& from, const btBroadphaseRayCallback& callback, RayWindow& window) {
@@ -125,6 +127,31 @@ bool WorldBroadphase::windowOf(const btVector3& from, const btBroadphaseRayCallb
             window.minBelow[i] = f;
             window.maxAbove[i] = reachBelow(f, lengthWithRoom / -static_cast<double>(v));
         }
+    }
+    return true;
+}
+
+// For the grid, a box on x and z that holds the window windowOf would form
+// on those axes. On an axis the ray runs along in +x from f, windowOf's
+// minBelow is the first float t from fl(f + r) upwards with t - f >= r (r
+// the reach it divides out), so t <= f + r + ulp(f + r) <= f + r + (|f| + r)
+// 2^-23 + 2^-149; the box's side adds four times that rounding and 1e-30,
+// which also covers the double roundings of the sum itself. The -x side
+// mirrors it. The same checks as windowOf's decide whether there is one.
+bool WorldBroadphase::flatBoxOf(const btVector3& from, const btBroadphaseRayCallback& callback, FlatBox& box) {
+    const double length = callback.m_lambda_max;
+    if (!(length >= 1e-30) || !(length - length == 0)) return false;
+    const double lengthWithRoom = length * (1 + 1e-6);
+    for (int i = 0; i < 3; ++i) {
+        const float f = from[i];
+        const float v = callback.m_rayDirectionInverse[i];
+        if (!(f - f == 0) || !(v - v == 0) || v == 0 || (v < 0) != (callback.m_signs[i] != 0)) return false;
+        if (i == 1) continue;  // the grid is over x and z
+        const double reach = lengthWithRoom / std::fabs(static_cast<double>(v));  // as windowOf's, either side
+        const double room = reach + (std::fabs(static_cast<double>(f)) + reach) * 0x1p-21 + 1e-30;
+        const int k = i / 2;
+        box.lo[k] = v > 0 ? f : f - room;
+        box.hi[k] = v > 0 ? f + room : f;
     }
     return true;
 }
@@ -194,9 +221,10 @@ void WorldBroadphase::walk(const btDbvtNode* root, const btVector3& from, btBroa
 //
 // A leaf that passes the slab test has, on x, its min below the window's
 // minBelow and its max above its maxAbove, so its x range meets the window's
-// [maxAbove, minBelow]; the same on z. When that window lies in one cell, the
-// leaf's cell range (mapped by the same monotonic cell function) holds that
-// cell, so the cell lists every such leaf. Leaves too big for the grid or
+// [maxAbove, minBelow], and so the x range of any box holding the window
+// (flatBoxOf's); the same on z. When that box lies in one cell, the leaf's
+// cell range (mapped by the same monotonic cell function) holds that cell,
+// so the cell lists every such leaf. Leaves too big for the grid or
 // with a non-finite box are looked at by every ray. Both lists hold leaf
 // numbers in Bullet's walk order, so merging them keeps that order.
 
@@ -289,16 +317,13 @@ void WorldBroadphase::rebuildFixedIndex() {
         if (f.nx != 0 && griddable(f.leaves[i])) forCells(f.leaves[i], [&](std::size_t c) { f.cellLeaves[fill[c]++] = i; });
 }
 
-void WorldBroadphase::rayTestFixed(const btVector3& from, btBroadphaseRayCallback& callback, const RayWindow& w) {
+bool WorldBroadphase::rayTestFixed(const btVector3& from, btBroadphaseRayCallback& callback, const FlatBox& box) {
     const FixedIndex& f = fixed_;
     const std::uint32_t* cellBegin = nullptr;
     const std::uint32_t* cellEnd = nullptr;
     if (f.nx != 0) {
-        const int x = f.cellX(w.maxAbove[0]), z = f.cellZ(w.maxAbove[2]);
-        if (x != f.cellX(w.minBelow[0]) || z != f.cellZ(w.minBelow[2])) {
-            walk(m_sets[1].m_root, from, callback, &w);  // a longer ray: the tree
-            return;
-        }
+        const int x = f.cellX(box.lo[0]), z = f.cellZ(box.lo[1]);
+        if (x != f.cellX(box.hi[0]) || z != f.cellZ(box.hi[1])) return false;  // a longer ray: the tree
         const std::size_t c = static_cast<std::size_t>(z) * f.nx + x;
         cellBegin = f.cellLeaves.data() + f.cellStart[c];
         cellEnd = f.cellLeaves.data() + f.cellStart[c + 1];
@@ -309,12 +334,13 @@ void WorldBroadphase::rayTestFixed(const btVector3& from, btBroadphaseRayCallbac
     while (big != bigEnd || cellBegin != cellEnd) {
         const std::uint32_t i = cellBegin == cellEnd || (big != bigEnd && *big < *cellBegin) ? *big++ : *cellBegin++;
         const FixedLeaf& l = f.leaves[i];
-        if (l.lo[0] >= w.minBelow[0] || l.lo[1] >= w.minBelow[1] || l.lo[2] >= w.minBelow[2] || l.hi[0] <= w.maxAbove[0] ||
-            l.hi[1] <= w.maxAbove[1] || l.hi[2] <= w.maxAbove[2])
-            continue;
+        // Outside the box a leaf fails the slab test (see windowOf), which
+        // decides for the others.
+        if (l.lo[0] >= box.hi[0] || l.lo[2] >= box.hi[1] || l.hi[0] <= box.lo[0] || l.hi[2] <= box.lo[1]) continue;
         if (leafTestable(from, callback, btVector3(l.lo[0], l.lo[1], l.lo[2]), btVector3(l.hi[0], l.hi[1], l.hi[2])))
             callback.process(l.proxy);
     }
+    return true;
 }
 
 btBroadphaseProxy* WorldBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
