@@ -23,8 +23,9 @@ constexpr long kMaxCellsPerLeaf = 256;
 // Cell sides from 2^6 to 2^16 quantized units (a mesh's box is 65533 units
 // on each axis, whatever its size in metres).
 constexpr int kMinShift = 6, kMaxShift = 16;
-// Cell entries a leaf, on average, the grid may hold (4 bytes each).
-constexpr long kEntriesPerLeaf = 64;
+// Cell entries (4 bytes each) the grid may hold, on average a leaf and in
+// all.
+constexpr long kEntriesPerLeaf = 128, kMaxEntries = 1 << 20;
 
 // The mesh's arrays as Bullet hands them to its node callback: one part of
 // float vertices and int indices (MeshRayGrid::of takes no other). Fixed
@@ -107,9 +108,11 @@ bool MeshRayGrid::chooseCells(const btQuantizedBvhNode* nodes, int count) {
     const int thin = size.minAxis();
     axes_[0] = thin == 0 ? 1 : 0;
     axes_[1] = thin == 2 ? 1 : 2;
-    // On each grid axis, cells a quarter to an eighth of the typical leaf's
-    // side there, so that most short rays fall in a cell that few leaves
-    // cover. Each axis has its own: a mesh's box is 65533 units on every
+    // On each grid axis, cells an eighth to a sixteenth of the typical
+    // leaf's side there (but not below 2^kMinShift units: a ray whose box
+    // spans cells goes to Bullet's whole walk), so that most short rays fall
+    // in a cell that few leaves cover: on the test pad's ground about four
+    // candidates a wheel ray, two of them the tile's own triangles. Each axis has its own: a mesh's box is 65533 units on every
     // axis whatever its size, so a long narrow ground's leaves are wide in
     // units across it and narrow along it.
     std::vector<int> sides[2];
@@ -125,11 +128,11 @@ bool MeshRayGrid::chooseCells(const btQuantizedBvhNode* nodes, int count) {
         std::nth_element(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2), s.end());
         int log2 = 0;
         while ((2 << log2) <= s[s.size() / 2]) ++log2;
-        shift_[k] = std::clamp(log2 - 2, kMinShift, kMaxShift);
+        shift_[k] = std::clamp(log2 - 3, kMinShift, kMaxShift);
     }
-    // At most 2^18 cells (1 MB of offsets), and about kEntriesPerLeaf cell
-    // entries a leaf (a leaf much wider than most is listed in many cells):
-    // coarser along the finer axis.
+    // At most 2^18 cells (1 MB of offsets), and kEntriesPerLeaf cell entries
+    // a leaf (a leaf much wider than most is listed in many cells) up to
+    // kMaxEntries: coarser along the finer axis.
     const auto entries = [&] {
         long total = 0;
         for (int i = 0; i < count; ++i) {
@@ -143,7 +146,7 @@ bool MeshRayGrid::chooseCells(const btQuantizedBvhNode* nodes, int count) {
         return total;
     };
     const long leaves = static_cast<long>(sides[0].size());
-    while (((16 - shift_[0]) + (16 - shift_[1]) > 18 || entries() > kEntriesPerLeaf * leaves) &&
+    while (((16 - shift_[0]) + (16 - shift_[1]) > 18 || entries() > std::min(kEntriesPerLeaf * leaves, kMaxEntries)) &&
            (shift_[0] < kMaxShift || shift_[1] < kMaxShift))
         ++shift_[shift_[0] < shift_[1] ? 0 : 1];
     for (int k = 0; k < 2; ++k) cells_[k] = (0xFFFF >> shift_[k]) + 1;
