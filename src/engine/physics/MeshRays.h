@@ -3,9 +3,9 @@
 // world's ray test, worldRayTest in PhysicsInternal.h, uses them).
 //
 // Bullet tests a ray against a mesh by walking the mesh's whole quantized
-// tree, with a box test and a slab test at every node it reaches; a track's
-// ground of a few hundred big triangles costs a short wheel ray about a
-// hundred node tests. Here the tree's leaves are also indexed by a grid over
+// tree, with a box test and a slab test at every node it reaches; on the
+// test pad's ground (some three thousand 50 m triangles) a short wheel ray
+// made about a hundred node tests. Here the tree's leaves are also indexed by a grid over
 // the mesh's two widest axes, in quantized units, so a ray whose quantized
 // box lies in one cell looks only at that cell's leaves and at the few too
 // big for the grid. Each of those gets the two tests Bullet's walk gives a
@@ -43,15 +43,15 @@ public:
     // quantized one of float vertices and int indices in one part.
     static std::unique_ptr<MeshRayGrid> of(const btCollisionShape& shape);
 
-    // Bullet's ray test of the mesh object `object` (shape `shape`, the one
-    // the grid was made of) for a ray from `from` to `to` (world), reporting
-    // to `result` as Bullet would; false, having done nothing, for a ray the
-    // grid cannot answer (its box spans cells).
+    // Bullet's ray test of the mesh object `object` (whose shape is the one
+    // the grid was made of) for a ray from `from` to `to` (world, m),
+    // reporting to `result` as Bullet would; false, having done nothing, for
+    // a ray the grid cannot answer (its box spans cells).
     bool rayTest(const btVector3& from, const btVector3& to, const btCollisionObject& object,
                  btCollisionWorld::RayResultCallback& result) const;
 
-    // The same walk in the mesh's own frame, handing each triangle to
-    // `triangles` (for tests, which hold it to Bullet's performRaycast).
+    // The same walk in the mesh's own frame (m), handing each triangle to
+    // `triangles`; also for tests, which hold it to Bullet's performRaycast.
     bool walk(btTriangleCallback& triangles, const btVector3& fromLocal, const btVector3& toLocal) const;
 
     const btCollisionShape* shape() const { return shape_; }
@@ -64,8 +64,8 @@ public:
     };
 
 private:
-    // A leaf of the tree: its quantized box, that box unquantized, and its
-    // triangle.
+    // A leaf of the tree: its quantized box (0..65535 on each axis), that box
+    // unquantized (mesh frame, m), and its triangle.
     struct Leaf {
         btVector3 bounds[2];
         unsigned short qmin[3], qmax[3];
