@@ -21,6 +21,7 @@ std::string lastSegment(const std::string& path) {
 Engine::Engine() : id_(++gEnginesMade) {
     if (gCurrent) log::error("a second Engine was made while one is current: the newest one is current now");
     gCurrent = this;
+    Time::detail::current = &time_;
 }
 
 Engine::~Engine() {
@@ -32,7 +33,10 @@ Engine::~Engine() {
     systems_.clear();
     ++systemsVersion_;
     while (!ownedSystems_.empty()) ownedSystems_.pop_back();  // newest first
-    if (gCurrent == this) gCurrent = nullptr;
+    if (gCurrent == this) {
+        gCurrent = nullptr;
+        Time::detail::current = nullptr;
+    }
 }
 
 Engine& Engine::current() {

@@ -1,14 +1,18 @@
 #include "engine/core/Time.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/core/Engine.h"
 
 namespace eng::Time {
 
-float deltaTime() { return Engine::current().time().deltaTime; }
+void detail::noEngine() {
+    Engine::current();  // throws: no engine is running
+    throw std::logic_error("Time::detail::current is set without a current Engine");
+}
+
 float unscaledDeltaTime() { return Engine::current().time().unscaledDeltaTime; }
-float fixedDeltaTime() { return Engine::current().time().fixedDeltaTime; }
 void setFixedDeltaTime(float seconds) {
     Engine::current().time().fixedDeltaTime = std::clamp(seconds, 0.001f, 0.1f);
 }

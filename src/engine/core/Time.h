@@ -25,9 +25,23 @@ struct TimeState {
 };
 
 namespace Time {
-float deltaTime();
+namespace detail {
+// The clock of the current engine (Engine::current()), nullptr while none
+// runs. Kept by the engine itself, next to its own current pointer, so the
+// step lengths that game code reads many times a frame are one load each, in
+// line, instead of a call through Engine::current().
+inline TimeState* current = nullptr;
+// Throws what Engine::current() throws when no engine runs.
+[[noreturn]] void noEngine();
+inline const TimeState& state() {
+    if (!current) [[unlikely]] noEngine();
+    return *current;
+}
+}  // namespace detail
+
+inline float deltaTime() { return detail::state().deltaTime; }
 float unscaledDeltaTime();
-float fixedDeltaTime();
+inline float fixedDeltaTime() { return detail::state().fixedDeltaTime; }
 void setFixedDeltaTime(float seconds);  // clamped to a sane 0.001..0.1 s
 float timeScale();
 void setTimeScale(float scale);         // negative becomes 0

@@ -1,6 +1,7 @@
 // Routines, time, scenes and host message calls.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -162,6 +163,37 @@ TEST_F(FrameTest, PhysicsStepsFollowTheAccumulatorWithACap) {
     st.n = 0;
     e.runFrames(10, 0.02f);
     EXPECT_EQ(st.n, 5);
+}
+
+// Game time is read from the current engine without going through
+// Engine::current(): it must follow the engine that is current, a newer one
+// made while another runs, none once the current one dies (a throw naming
+// the fix, as Engine::current() throws), and a fresh one after that.
+TEST_F(FrameTest, GameTimeReadsTheCurrentEnginesClockAndThrowsWithoutOne) {
+    EXPECT_THROW(Time::deltaTime(), std::logic_error);
+    EXPECT_THROW(Time::fixedDeltaTime(), std::logic_error);
+    {
+        Engine first;
+        first.runFrame(0.01f);
+        EXPECT_EQ(Time::deltaTime(), 0.01f);
+        {
+            Engine second;  // logs that it replaces the first as current
+            EXPECT_EQ(Time::deltaTime(), 0.0f);
+            second.time().fixedDeltaTime = 0.005f;
+            EXPECT_EQ(Time::fixedDeltaTime(), 0.005f);
+        }
+        EXPECT_FALSE(Engine::hasCurrent());
+        try {
+            Time::deltaTime();
+            ADD_FAILURE() << "no engine is current once the newest dies";
+        } catch (const std::logic_error& error) {
+            EXPECT_NE(std::string(error.what()).find("create an eng::Engine"), std::string::npos) << error.what();
+        }
+    }
+    Engine fresh;
+    fresh.runFrame(0.03f);
+    EXPECT_EQ(Time::deltaTime(), 0.03f);
+    EXPECT_EQ(Time::fixedDeltaTime(), 0.02f);
 }
 
 // Services are found by type; the answer is kept, so it must follow systems
