@@ -281,6 +281,22 @@ TEST_F(FrameTest, MessageCallReachesTheNamedObjectOnTheMainThread) {
     EXPECT_EQ(r.got, std::vector<std::string>{"Reward1"});
     EXPECT_EQ(r.thread, std::this_thread::get_id());
     EXPECT_TRUE(log::contains("to missing object 'Ghost' dropped"));
+
+    // The queue is passed over while empty: what comes after empty frames, or
+    // from a handler during delivery, still arrives, once, the next frame.
+    e.runFrames(2, 0.02f);
+    e.postMessage("Receiver", "GetAndroidMsg", "Reward3");
+    e.runFrame(0.02f);
+    EXPECT_EQ(r.got, (std::vector<std::string>{"Reward1", "Reward3"}));
+    e.postMessage("Receiver", "GetAndroidMsg", "Relay");
+    r.registerMessage("GetAndroidMsg", [&](const std::string& text) {
+        r.got.push_back(text);
+        if (text == "Relay") e.postMessage("Receiver", "GetAndroidMsg", "Relayed");
+    });
+    e.runFrame(0.02f);
+    EXPECT_EQ(r.got.back(), "Relay");
+    e.runFrames(2, 0.02f);
+    EXPECT_EQ(r.got, (std::vector<std::string>{"Reward1", "Reward3", "Relay", "Relayed"}));
 }
 
 }  // namespace
