@@ -1,5 +1,7 @@
 #include "vehicle/Zavor_DashboardInputs.h"
 
+#include <cmath>
+
 #include "engine/core/Engine.h"
 #include "vehicle/Zavor_CarControllerV3.h"
 #include "vehicle/Zavor_UIDashboardButton.h"
@@ -7,6 +9,16 @@
 
 namespace {
 constexpr float kRpmPerNeedleDegree = 50;
+}
+
+// Quat::fromEuler's half-angle sine and cosine of `degrees`, worked out only
+// when the angle's bits differ from the kept one's.
+const Zavor_DashboardInputs::HalfSines& Zavor_DashboardInputs::halfSines(HalfSines& kept, float degrees) {
+    if (!kept.valid || !eng::sameBits(kept.degrees, degrees)) {
+        const float h = degrees * eng::kDeg2Rad * 0.5f;
+        kept = {degrees, std::sin(h), std::cos(h), true};
+    }
+    return kept;
 }
 
 void Zavor_DashboardInputs::installRaceHook() {
@@ -54,7 +66,12 @@ void Zavor_DashboardInputs::GetValues() {
     if (eng::GameObject* needle = RPMNeedle.get()) {
         RPMNeedleRotation = rpm / kRpmPerNeedleDegree;
         eng::Transform& t = needle->transform();
-        const eng::Vec3 e = t.eulerAngles();
-        t.setEulerAngles({e.x, e.y, -RPMNeedleRotation});
+        // t.setEulerAngles({e.x, e.y, -RPMNeedleRotation}) with e = t.eulerAngles(),
+        // term for term: the roll read back is replaced, so it is not worked out.
+        const eng::Vec2 e = t.rotation().eulerXY();
+        const HalfSines& x = halfSines(needlePitch_, e.x);
+        const HalfSines& y = halfSines(needleYaw_, e.y);
+        const float hz = -RPMNeedleRotation * eng::kDeg2Rad * 0.5f;
+        t.setRotation(eng::Quat::fromEulerHalfSines(x.s, x.c, y.s, y.c, std::sin(hz), std::cos(hz)));
     }
 }

@@ -36,4 +36,17 @@ public:
     void GetVehicle(Zavor_CarControllerV3* car);
     // One copy of the car's values; nothing changes while the car cannot be controlled.
     void GetValues();
+
+private:
+    // The needle keeps the pitch and yaw it has and takes the rpm's angle as
+    // its roll; those two angles come back the same frame after frame, so
+    // the sines and cosines of their half angles (Quat::fromEulerHalfSines)
+    // are kept with the bits of the angles they belong to.
+    struct HalfSines {
+        float degrees = 0;  // the angle they were taken of (bits compared)
+        float s = 0, c = 1;
+        bool valid = false;
+    };
+    static const HalfSines& halfSines(HalfSines& kept, float degrees);
+    HalfSines needlePitch_, needleYaw_;
 };

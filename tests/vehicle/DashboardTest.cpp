@@ -222,6 +222,35 @@ TEST_F(Dashboard, CollectorCopiesOnlyFromAControllablePlayerCar) {
     EXPECT_EQ(inputs->KMH, 50);
 }
 
+// The needle keeps the pitch and yaw it has (a dashboard tilted in its
+// scene) and takes the rpm's angle as its roll: the very rotation that
+// setting the Euler angles read back, roll replaced, gives. The kept sines of
+// the tilt must follow a tilt changed between frames, and hold over frames
+// where it stays.
+TEST_F(Dashboard, NeedleKeepsItsTiltBitForBitAndTakesUpAChangedOne) {
+    buildDashboard();
+    board->transform().setEulerAngles({0, 0, 7});  // the needle's rotation is kept in the board's frame
+    eng::GameObject& reference = engine.createObject("Reference", &board->transform());
+    struct Step {
+        bool tilt;        // give the needle a new rotation before the frame
+        eng::Vec3 euler;  // degrees
+        float rpm;
+    };
+    const Step steps[] = {{true, {0, 0, 0}, 900},       {false, {}, 3100.5f}, {false, {}, 7000},
+                          {true, {12, -30, 40}, 7000},  {false, {}, 6500},    {false, {}, 2},
+                          {true, {350, 95, 0}, 4321},   {true, {12, -30, 40}, 4321},
+                          {true, {0, 0, 180}, 0},       {false, {}, 8000}};
+    for (const Step& step : steps) {
+        if (step.tilt) needle->transform().setEulerAngles(step.euler);
+        car->engineRPM = step.rpm;
+        const eng::Vec3 e = needle->transform().eulerAngles();
+        reference.transform().setEulerAngles({e.x, e.y, -step.rpm / 50});
+        frames(1);
+        EXPECT_TRUE(eng::sameBits(needle->transform().rotation(), reference.transform().rotation()))
+            << step.euler.x << " " << step.euler.y << " rpm " << step.rpm;
+    }
+}
+
 TEST_F(Dashboard, ReEnablingClearsDriftLabelsAndRunsOneLoop) {
     buildDashboard();
     car->DriftPoints = 20;

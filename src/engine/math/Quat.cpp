@@ -96,13 +96,21 @@ float yawOf(const EulerBasis& b) {
 
 float rollOf(const EulerBasis& b) { return b.cosPitch > kGimbalCos ? std::atan2(b.m10, b.m11) : 0.0f; }
 
+float pitchOf(const EulerBasis& b) {
+    const float m12 = 2.0f * (b.q.y * b.q.z - b.q.w * b.q.x);
+    return std::atan2(-m12, b.cosPitch);
+}
+
 }  // namespace
 
 Vec3 Quat::toEuler() const {
     const EulerBasis b = eulerBasis(*this);
-    const float m12 = 2.0f * (b.q.y * b.q.z - b.q.w * b.q.x);
-    const float pitch = std::atan2(-m12, b.cosPitch);
-    return {wrapAngle360(pitch * kRad2Deg), wrapAngle360(yawOf(b) * kRad2Deg), wrapAngle360(rollOf(b) * kRad2Deg)};
+    return {wrapAngle360(pitchOf(b) * kRad2Deg), wrapAngle360(yawOf(b) * kRad2Deg), wrapAngle360(rollOf(b) * kRad2Deg)};
+}
+
+Vec2 Quat::eulerXY() const {
+    const EulerBasis b = eulerBasis(*this);
+    return {wrapAngle360(pitchOf(b) * kRad2Deg), wrapAngle360(yawOf(b) * kRad2Deg)};
 }
 
 float Quat::eulerY() const { return wrapAngle360(yawOf(eulerBasis(*this)) * kRad2Deg); }

@@ -54,6 +54,9 @@ struct Quat {
     // two atan2 are not worked out.
     float eulerY() const;
     float eulerZ() const;
+    // toEuler().x and toEuler().y together (x, y), bit for bit the same, for
+    // callers that put their own roll in place of the one read back.
+    Vec2 eulerXY() const;
 
     // Angle in [0, 360) and unit axis; identity gives 0 about right().
     void toAngleAxis(float& degrees, Vec3& axis) const;

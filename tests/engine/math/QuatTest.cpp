@@ -95,8 +95,8 @@ TEST(QuatEuler, AnyRotationRebuildsFromItsEulerAngles) {
     EXPECT_TRUE(angleNear(Quat::fromEuler(-90, 0, 0).toEuler().x, 270, 1e-2f));
 }
 
-// The single-angle readers stand in for toEuler() where one angle is read,
-// so they must give its very bits: swept over whole turns of each angle, the
+// The single-angle readers (and the pitch-and-yaw pair) stand in for
+// toEuler() where one or two angles are read, so they must give its very bits: swept over whole turns of each angle, the
 // band round the poles where the gimbal branch takes over, and quaternions of
 // other lengths (toEuler normalizes first).
 TEST(QuatEuler, SingleAngleReadersGiveToEulersBits) {
@@ -106,6 +106,9 @@ TEST(QuatEuler, SingleAngleReadersGiveToEulersBits) {
         const Vec3 e = q.toEuler();
         ASSERT_EQ(bits(q.eulerY()), bits(e.y)) << what << " " << q.x << " " << q.y << " " << q.z << " " << q.w;
         ASSERT_EQ(bits(q.eulerZ()), bits(e.z)) << what << " " << q.x << " " << q.y << " " << q.z << " " << q.w;
+        const Vec2 xy = q.eulerXY();
+        ASSERT_TRUE(bits(xy.x) == bits(e.x) && bits(xy.y) == bits(e.y))
+            << what << " " << q.x << " " << q.y << " " << q.z << " " << q.w;
         if (e.z == 0.0f && std::fabs(std::fabs(e.x - 180.0f) - 90.0f) < 0.05f) ++gimbalCases;
     };
     const float lengths[] = {1.0f, 0.5f, 3.0f, 1.0f + 1e-6f};
