@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_set>
 
 #include "engine/core/Log.h"
@@ -32,6 +33,7 @@ Engine::~Engine() {
     destroyPending();
     systems_.clear();
     ++systemsVersion_;
+    listPhaseSlots();
     while (!ownedSystems_.empty()) ownedSystems_.pop_back();  // newest first
     if (gCurrent == this) {
         gCurrent = nullptr;
@@ -266,17 +268,27 @@ void Engine::runSceneLoad(const std::string& name) {
 
 // --- frame -------------------------------------------------------------------------
 
-void Engine::addSystem(EngineSystem* system, int order) {
+void Engine::addSystem(EngineSystem* system, int order, std::uint8_t phases) {
     removeSystem(system);
     ++systemsVersion_;
-    systems_.push_back({system, order});
+    systems_.push_back({system, order, phases});
     std::stable_sort(systems_.begin(), systems_.end(),
                      [](const SystemSlot& a, const SystemSlot& b) { return a.order < b.order; });
+    listPhaseSlots();
 }
 
 void Engine::removeSystem(EngineSystem* system) {
     ++systemsVersion_;
     std::erase_if(systems_, [&](const SystemSlot& s) { return s.system == system; });
+    listPhaseSlots();
+}
+
+void Engine::listPhaseSlots() {
+    for (std::size_t k = 0; k < kFramePhases; ++k) {
+        phaseSlots_[k].clear();
+        for (std::size_t i = 0; i < systems_.size(); ++i)
+            if (systems_[i].phases & (1u << k)) phaseSlots_[k].push_back(static_cast<std::uint32_t>(i));
+    }
 }
 
 void Engine::postMessage(std::string objectName, std::string operation, std::string text) {
@@ -300,12 +312,15 @@ template <class F> void Engine::walkComponents(std::vector<Component*>& list, co
     }
 }
 
-// Index loop: a system's hook may add or remove systems. The name is only
-// asked for when an error is logged (a virtual call per system and hook saved
-// on every frame).
-template <class F> void Engine::walkSystems(F&& call) {
-    for (std::size_t i = 0; i < systems_.size(); ++i) {
-        EngineSystem* s = systems_[i].system;
+// In system order. The name is only asked for when an error is logged (a
+// virtual call per system and hook saved on every frame), and a system whose
+// class leaves this phase to EngineSystem's empty hook is not visited: most
+// systems take part in one or two of the five phases. A hook may add or
+// remove systems; from then on the walk goes on as an index loop over every
+// system, from the place after the one just called, which is how the walk
+// has always treated such changes.
+template <class F> void Engine::walkSystems(EngineSystem::FramePhase phase, F&& call) {
+    const auto callOne = [&](EngineSystem* s) {
         try {
             call(*s);
         } catch (const std::exception& e) {
@@ -313,6 +328,17 @@ template <class F> void Engine::walkSystems(F&& call) {
         } catch (...) {
             logHookError(nullptr, s->systemName(), "unknown exception");
         }
+    };
+    const std::uint64_t version = systemsVersion_;
+    const std::vector<std::uint32_t>& slots = phaseSlots_[static_cast<std::size_t>(std::countr_zero(
+        static_cast<unsigned>(phase)))];
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        std::size_t i = slots[k];
+        callOne(systems_[i].system);
+        if (systemsVersion_ == version) continue;
+        for (++i; i < systems_.size(); ++i)
+            if (systems_[i].phases & phase) callOne(systems_[i].system);
+        return;
     }
 }
 
@@ -395,8 +421,8 @@ void Engine::physicsStep() {
     time_.fixedTime += time_.fixedDeltaTime;
     time_.deltaTime = time_.fixedDeltaTime;
     walkPhysicsStep();
-    walkSystems([&](EngineSystem& s) { s.onPhysicsAdvance(*this, time_.fixedDeltaTime); });
-    walkSystems([&](EngineSystem& s) { s.onPhysicsEvents(*this); });
+    walkSystems(EngineSystem::kPhysicsAdvancePhase, [&](EngineSystem& s) { s.onPhysicsAdvance(*this, time_.fixedDeltaTime); });
+    walkSystems(EngineSystem::kPhysicsEventsPhase, [&](EngineSystem& s) { s.onPhysicsEvents(*this); });
     time_.deltaTime = time_.frameDeltaTime;
     time_.inPhysicsStep = false;
 }
@@ -451,7 +477,7 @@ void Engine::runFrame(float realSeconds) {
     t.deltaTime = t.frameDeltaTime;
     t.time += t.frameDeltaTime;
 
-    walkSystems([&](EngineSystem& s) { s.onFrameBegin(*this); });
+    walkSystems(EngineSystem::kFrameBeginPhase, [&](EngineSystem& s) { s.onFrameBegin(*this); });
     deliverMessages();
 
     t.accumulator += t.frameDeltaTime;
@@ -472,9 +498,9 @@ void Engine::runFrame(float realSeconds) {
     walkComponents(frameComponents_, "onFrame", [](Component& c) { c.onFrame(); });
     stepRoutines();
     walkComponents(lateFrameComponents_, "onLateFrame", [](Component& c) { c.onLateFrame(); });
-    walkSystems([&](EngineSystem& s) { s.onFrameEnd(*this); });
+    walkSystems(EngineSystem::kFrameEndPhase, [&](EngineSystem& s) { s.onFrameEnd(*this); });
     const float interpolation = static_cast<float>(t.accumulator / t.fixedDeltaTime);
-    walkSystems([&](EngineSystem& s) { s.onDraw(*this, interpolation); });
+    walkSystems(EngineSystem::kDrawPhase, [&](EngineSystem& s) { s.onDraw(*this, interpolation); });
     destroyPending();
     if (scenePending_) {
         scenePending_ = false;

@@ -6,12 +6,14 @@
 // code reaches it through Engine::current() or through its objects.
 // The frame order, hook rules and ownership are written down in docs/engine.md.
 #include <any>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -51,7 +53,42 @@ public:
     virtual void onDraw(Engine&, float /*interpolation*/) {}  // windowed drawing; 0..1 between physics steps
     virtual void onObjectDestroyed(GameObject&) {}        // before the object is freed
     virtual void onSceneUnloaded(Engine&) {}
+
+    // The frame phases a class overrides. A system the engine makes itself
+    // (Engine::ownSystem, systemOrCreate) is known by its type, and the frame
+    // walks skip it in the phases it leaves to the empty hooks above; one
+    // added by pointer (addSystem) is called in every phase.
+    enum FramePhase : std::uint8_t {
+        kFrameBeginPhase = 1,
+        kPhysicsAdvancePhase = 2,
+        kPhysicsEventsPhase = 4,
+        kFrameEndPhase = 8,
+        kDrawPhase = 16,
+        kEveryPhase = 31
+    };
+    template <class T> static constexpr std::uint8_t framePhasesOf();
 };
+
+// A phase counts as overridden unless &T::hook still names EngineSystem's own
+// function (an override in a base class between counts, and so does one the
+// engine cannot name because it is private).
+template <class T> constexpr std::uint8_t EngineSystem::framePhasesOf() {
+    using Base = EngineSystem;
+    std::uint8_t phases = 0;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::onFrameBegin), void (Base::*)(Engine&)>; })
+        phases |= kFrameBeginPhase;
+    if constexpr (!requires {
+                      requires std::is_same_v<decltype(&T::onPhysicsAdvance), void (Base::*)(Engine&, float)>;
+                  })
+        phases |= kPhysicsAdvancePhase;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::onPhysicsEvents), void (Base::*)(Engine&)>; })
+        phases |= kPhysicsEventsPhase;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::onFrameEnd), void (Base::*)(Engine&)>; })
+        phases |= kFrameEndPhase;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::onDraw), void (Base::*)(Engine&, float)>; })
+        phases |= kDrawPhase;
+    return phases;
+}
 
 class Engine {
 public:
@@ -147,13 +184,13 @@ public:
     // every object (so components may talk to them in their destroyed hooks).
     // Conventional orders: input 0, physics 100, audio 200, particles 300,
     // UI 400, drawing 1000.
-    void addSystem(EngineSystem* system, int order = 0);
+    void addSystem(EngineSystem* system, int order = 0) { addSystem(system, order, EngineSystem::kEveryPhase); }
     void removeSystem(EngineSystem* system);
     template <class T, class... Args> T& ownSystem(int order, Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
         ownedSystems_.push_back(std::move(owned));
-        addSystem(&ref, order);
+        addSystem(&ref, order, EngineSystem::framePhasesOf<T>());
         return ref;
     }
     // The system of type T, made with ownSystem(order) on first use.
@@ -206,6 +243,7 @@ private:
     struct SystemSlot {
         EngineSystem* system;
         int order;
+        std::uint8_t phases;  // EngineSystem::FramePhase bits the frame walks call it in
     };
 
     // lifecycle
@@ -224,7 +262,8 @@ private:
     void physicsStep();
     void startPending();
     template <class F> void walkComponents(std::vector<Component*>& list, const char* hook, F&& call);
-    template <class F> void walkSystems(F&& call);
+    void addSystem(EngineSystem* system, int order, std::uint8_t phases);
+    template <class F> void walkSystems(EngineSystem::FramePhase phase, F&& call);
     void walkPhysicsStep();
     void physicsStepFrom(std::size_t first, std::size_t end);
     void forgetComponent(Component* c);
@@ -269,6 +308,12 @@ private:
 
     HostMessageQueue messages_;
     std::vector<SystemSlot> systems_;
+    // For each frame phase (bit k of EngineSystem::FramePhase), the places in
+    // systems_ of the systems called in it, in order: rebuilt with every add
+    // and remove, so a walk visits only those.
+    static constexpr std::size_t kFramePhases = 5;
+    std::array<std::vector<std::uint32_t>, kFramePhases> phaseSlots_;
+    void listPhaseSlots();
     const std::uint64_t id_;               // unique in the process, for the system() caches
     std::uint64_t systemsVersion_ = 0;     // moves with every addSystem / removeSystem
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;

@@ -234,6 +234,78 @@ TEST_F(FrameTest, SystemLookupFollowsAddAndRemoveInEachEngine) {
     b.removeSystem(&second);
 }
 
+// A system the engine makes is passed over in the phases its class leaves
+// to EngineSystem's empty hooks; every override must still be called, in
+// system order: one a base class between makes, a private one, and every
+// phase of a system added by pointer.
+namespace phases {
+std::string* calls = nullptr;
+struct DrawsOnly : EngineSystem {
+    const char* systemName() const override { return "draws"; }
+    void onDraw(Engine&, float) override { *calls += "draw;"; }
+};
+struct InheritsDraw : DrawsOnly {
+    const char* systemName() const override { return "inherits"; }
+    void onFrameEnd(Engine&) override { *calls += "inherited-end;"; }
+};
+class Private : public EngineSystem {
+public:
+    const char* systemName() const override { return "private"; }
+
+private:
+    void onFrameBegin(Engine&) override { *calls += "private-begin;"; }
+    void onPhysicsAdvance(Engine&, float) override { *calls += "private-advance;"; }
+};
+struct ByPointer : EngineSystem {
+    const char* systemName() const override { return "pointer"; }
+    void onFrameBegin(Engine&) override { *calls += "pointer-begin;"; }
+    void onPhysicsEvents(Engine&) override { *calls += "pointer-events;"; }
+    void onFrameEnd(Engine&) override { *calls += "pointer-end;"; }
+};
+struct AddsLater : EngineSystem {
+    const char* systemName() const override { return "adds"; }
+    void onFrameEnd(Engine& e) override {
+        *calls += "adds-end;";
+        if (!e.system<InheritsDraw>()) e.ownSystem<InheritsDraw>(40);
+    }
+};
+}  // namespace phases
+
+TEST_F(FrameTest, SystemsMadeByTypeGetEveryPhaseTheyOverrideInOrder) {
+    using namespace phases;
+    static_assert(EngineSystem::framePhasesOf<DrawsOnly>() == EngineSystem::kDrawPhase);
+    static_assert(EngineSystem::framePhasesOf<InheritsDraw>() == (EngineSystem::kDrawPhase | EngineSystem::kFrameEndPhase));
+    static_assert(EngineSystem::framePhasesOf<Private>() ==
+                  (EngineSystem::kFrameBeginPhase | EngineSystem::kPhysicsAdvancePhase));
+    std::string log;
+    calls = &log;
+    {
+        Engine e;
+        ByPointer pointer;
+        e.ownSystem<InheritsDraw>(30);
+        e.ownSystem<Private>(20);
+        e.addSystem(&pointer, 10);
+        e.ownSystem<DrawsOnly>(5);
+        e.runFrame(0.02f);
+        EXPECT_EQ(log, "pointer-begin;private-begin;private-advance;pointer-events;pointer-end;inherited-end;draw;draw;");
+        e.removeSystem(&pointer);
+    }
+    // A system made by a hook during a walk is called in that walk when its
+    // place comes later, as in an index loop over every system.
+    log.clear();
+    {
+        Engine e;
+        e.ownSystem<AddsLater>(10);
+        e.ownSystem<DrawsOnly>(20);
+        e.runFrame(0.02f);
+        EXPECT_EQ(log, "adds-end;inherited-end;draw;draw;");
+        log.clear();
+        e.runFrame(0.02f);
+        EXPECT_EQ(log, "adds-end;inherited-end;draw;draw;");
+    }
+    calls = nullptr;
+}
+
 TEST_F(FrameTest, SceneLoadKeepsSurvivorsDestroysTheRestAndUnknownNamesStay) {
     Engine e;
     int builds = 0;
