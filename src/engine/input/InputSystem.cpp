@@ -83,7 +83,6 @@ InputSystem::InputSystem() : source_(std::make_unique<NullInputSource>()) {
 
 InputSystem::~InputSystem() = default;
 
-InputSystem& InputSystem::of(Engine& engine) { return engine.systemOrCreate<InputSystem>(kOrder); }
 
 void InputSystem::setSource(std::unique_ptr<InputSource> source) {
     source_ = source ? std::move(source) : std::make_unique<NullInputSource>();
@@ -341,16 +340,6 @@ bool InputSystem::keyUp(std::string_view name) const {
     const CheckedKey& k = checkKey(name);
     if (k.mouse >= 0) return mouseButtonUp(k.mouse);
     return !keysUp_.empty() && holds(keysUp_, k.lower);
-}
-
-bool InputSystem::mouseButton(int b) const {
-    return b >= 0 && b < 3 && raw_.mouseButtons[static_cast<size_t>(b)];
-}
-bool InputSystem::mouseButtonDown(int b) const {
-    return b >= 0 && b < 3 && raw_.mouseButtons[static_cast<size_t>(b)] && !mouseBefore_[static_cast<size_t>(b)];
-}
-bool InputSystem::mouseButtonUp(int b) const {
-    return b >= 0 && b < 3 && !raw_.mouseButtons[static_cast<size_t>(b)] && mouseBefore_[static_cast<size_t>(b)];
 }
 
 }  // namespace eng

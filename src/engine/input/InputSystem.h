@@ -36,7 +36,8 @@ public:
     void onFrameBegin(Engine& engine) override;
 
     // The input system of `engine`, made (with the idle source) on first use.
-    static InputSystem& of(Engine& engine);
+    // In line: the car and the camera ask for it every frame.
+    static InputSystem& of(Engine& engine) { return engine.systemOrCreate<InputSystem>(kOrder); }
 
     // Replaces the device backend; the held state carries over.
     void setSource(std::unique_ptr<InputSource> source);
@@ -59,9 +60,11 @@ public:
     bool keyUp(std::string_view name) const;
     const std::vector<Touch>& touches() const { return touches_; }
     Vec3 acceleration() const { return raw_.acceleration; }
-    bool mouseButton(int button) const;
-    bool mouseButtonDown(int button) const;
-    bool mouseButtonUp(int button) const;
+    // Buttons 0..2 (left, right, middle); any other number is never held.
+    // In line: the UI asks for the left button three ways every frame.
+    bool mouseButton(int b) const { return isButton(b) && held(raw_.mouseButtons, b); }
+    bool mouseButtonDown(int b) const { return isButton(b) && held(raw_.mouseButtons, b) && !held(mouseBefore_, b); }
+    bool mouseButtonUp(int b) const { return isButton(b) && !held(raw_.mouseButtons, b) && held(mouseBefore_, b); }
     Vec2 mousePosition() const { return raw_.mousePosition; }
     Vec2 mouseDelta() const { return raw_.mouseDelta; }
     int screenWidth() const { return raw_.screenWidth; }
@@ -75,6 +78,8 @@ public:
     static std::string canonicalKeyName(std::string_view name);
 
 private:
+    static bool isButton(int b) { return b >= 0 && b < 3; }
+    static bool held(const std::array<bool, 3>& buttons, int b) { return buttons[static_cast<std::size_t>(b)]; }
     struct AxisState {
         KeyAxis def;
         float value = 0;  // smoothed
