@@ -24,9 +24,15 @@ public:
     template <class U>
     Ref(const Ref<U>& other) : target_(other.rawTarget()), token_(other.token()) {}
 
+    // Pointing a Ref at the target it holds leaves the shared count alone
+    // (a camera points its view at the same car every frame).
     void reset(T* target = nullptr) {
         target_ = target;
-        token_ = target ? target->lifeToken() : nullptr;
+        if (!target) {
+            token_.reset();
+        } else if (const std::shared_ptr<LifeToken>& token = target->lifeToken(); token_ != token) {
+            token_ = token;
+        }
     }
     T* get() const { return token_ && token_->alive ? target_ : nullptr; }
     T* operator->() const { return get(); }

@@ -234,6 +234,30 @@ TEST_F(LifecycleTest, RefTurnsFalseAfterDestruction) {
     e.runFrame(0.02f);
     EXPECT_FALSE(ref);
     EXPECT_FALSE(cref);
+
+    // Pointed again and again at the target it holds (a camera re-aims at its
+    // car every frame), a Ref still follows that target's life; pointed at
+    // another, it takes the other's, also where the old target was already
+    // gone and the new one may sit at its address.
+    Ref<GameObject> aim;
+    GameObject* target = &e.createObject("target");
+    for (int frame = 0; frame < 3; ++frame) {
+        aim.reset(target);
+        EXPECT_EQ(aim.get(), target);
+        e.runFrame(0.02f);
+    }
+    e.destroy(*target);
+    e.runFrame(0.02f);
+    EXPECT_FALSE(aim);
+    GameObject& next = e.createObject("next");
+    aim.reset(&next);
+    EXPECT_EQ(aim.get(), &next);
+    aim.reset(&next);
+    aim.reset();
+    EXPECT_FALSE(aim);
+    EXPECT_EQ(aim.token(), nullptr);
+    aim.reset(&next);
+    EXPECT_EQ(aim.get(), &next);
 }
 
 TEST_F(LifecycleTest, FindsComponentsInParentsChildrenAndScene) {
