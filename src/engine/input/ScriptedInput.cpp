@@ -21,11 +21,12 @@ bool sameOverrides(const std::map<std::string, float, std::less<>>& a,
 
 // to = from, field by field. A script holds the same keys and axes for many
 // frames: a set or map that already matches keeps its nodes instead of
-// being rebuilt.
+// being rebuilt, and one that the script has not changed since it was last
+// reported into `to` (keysSame, axesSame) is not even compared.
 static_assert(sizeof(RawInput) == 168, "RawInput changed: copy its new field in report() below, then update this size");
-void report(RawInput& to, const RawInput& from) {
-    if (to.keysHeld != from.keysHeld) to.keysHeld = from.keysHeld;
-    if (!sameOverrides(to.axisOverrides, from.axisOverrides)) to.axisOverrides = from.axisOverrides;
+void report(RawInput& to, const RawInput& from, bool keysSame, bool axesSame) {
+    if (!keysSame && to.keysHeld != from.keysHeld) to.keysHeld = from.keysHeld;
+    if (!axesSame && !sameOverrides(to.axisOverrides, from.axisOverrides)) to.axisOverrides = from.axisOverrides;
     to.mouseButtons = from.mouseButtons;
     to.mousePosition = from.mousePosition;
     to.mouseDelta = from.mouseDelta;
@@ -65,7 +66,10 @@ void ScriptedInput::poll(RawInput& state, const TimeState& time) {
             break;
         }
     }
-    report(state, state_);
+    const bool sameTarget = &state == reportedTo_;
+    report(state, state_, sameTarget && !keysEdited_, sameTarget && !axesEdited_);
+    reportedTo_ = &state;
+    keysEdited_ = axesEdited_ = false;
     // What this poll reported once is gone from the next one.
     state_.mouseDelta = {};
     state_.scrollDelta = 0;
@@ -76,22 +80,39 @@ void ScriptedInput::pressKey(std::string_view name) {
     if (!InputSystem::isKnownKey(name))
         throw std::invalid_argument("ScriptedInput::pressKey: unknown key '" + std::string(name) +
                                     "'; use lower-case names such as \"a\", \"space\", \"left shift\"");
-    state_.keysHeld.insert(InputSystem::canonicalKeyName(name));
+    if (state_.keysHeld.insert(InputSystem::canonicalKeyName(name)).second) keysEdited_ = true;
 }
 
 void ScriptedInput::releaseKey(std::string_view name) {
     if (state_.keysHeld.empty()) return;  // a driver releasing every frame needs no lower-case copy then
     auto it = state_.keysHeld.find(InputSystem::canonicalKeyName(name));
-    if (it != state_.keysHeld.end()) state_.keysHeld.erase(it);
+    if (it == state_.keysHeld.end()) return;
+    state_.keysHeld.erase(it);
+    keysEdited_ = true;
 }
 
-void ScriptedInput::releaseAllKeys() { state_.keysHeld.clear(); }
+void ScriptedInput::releaseAllKeys() {
+    if (state_.keysHeld.empty()) return;
+    state_.keysHeld.clear();
+    keysEdited_ = true;
+}
 
-void ScriptedInput::setAxis(std::string_view name, float value) { state_.axisOverrides[std::string(name)] = value; }
+void ScriptedInput::setAxis(std::string_view name, float value) {
+    auto it = state_.axisOverrides.find(name);
+    if (it == state_.axisOverrides.end()) {
+        state_.axisOverrides.emplace(std::string(name), value);
+    } else {
+        if (sameBits(it->second, value)) return;
+        it->second = value;
+    }
+    axesEdited_ = true;
+}
 
 void ScriptedInput::clearAxis(std::string_view name) {
     auto it = state_.axisOverrides.find(name);
-    if (it != state_.axisOverrides.end()) state_.axisOverrides.erase(it);
+    if (it == state_.axisOverrides.end()) return;
+    state_.axisOverrides.erase(it);
+    axesEdited_ = true;
 }
 
 RawTouch* ScriptedInput::findTouch(int fingerId) {

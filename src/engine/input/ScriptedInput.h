@@ -78,6 +78,12 @@ private:
     RawTouch* findTouch(int fingerId);
 
     RawInput state_;
+    // The state the last poll reported into (the input system's, which only
+    // its source writes), and whether the held keys or the axis overrides
+    // have changed here since: unchanged ones are not compared again.
+    const RawInput* reportedTo_ = nullptr;
+    bool keysEdited_ = false;
+    bool axesEdited_ = false;
     std::vector<FrameStep> frameSteps_;
     std::vector<TimeStep> timeSteps_;
 };

@@ -2,9 +2,12 @@
 // way game components read them (from their frame hooks).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -313,6 +316,57 @@ TEST_F(InputFixture, EverySetAxisAnswersForItsOwnName) {
         EXPECT_EQ(Input::getAxis("Horizontal"), 0.0f) << "the keyboard axis answers past the set ones";
         for (const std::string& n : names) in.clearAxis(n);
     }
+}
+
+// A poll compares the held keys and set axes only where the script changed
+// them since its last report into the same state. Every kind of change must
+// still arrive at the next poll, one undone before it (press and release)
+// too, and a poll into another state gets all of it.
+TEST(ScriptedInputReport, EveryChangeArrivesAndAnotherStateGetsAll) {
+    ScriptedInput script;
+    RawInput state;
+    const TimeState time;
+    const auto sameAsScript = [&](const RawInput& r) {
+        const auto& want = script.state().axisOverrides;
+        return r.keysHeld == script.state().keysHeld && r.axisOverrides.size() == want.size() &&
+               std::equal(want.begin(), want.end(), r.axisOverrides.begin(), [](const auto& a, const auto& b) {
+                   return a.first == b.first && sameBits(a.second, b.second);
+               });
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"press", [&] { script.pressKey("a"); }},
+        {"press a second", [&] { script.pressKey("Left Shift"); }},
+        {"press one held", [&] { script.pressKey("a"); }},
+        {"release", [&] { script.releaseKey("a"); }},
+        {"release one not held", [&] { script.releaseKey("z"); }},
+        {"press and release", [&] {
+             script.releaseKey("left shift");
+             script.pressKey("left shift");
+         }},
+        {"set an axis", [&] { script.setAxis("Vertical", 1); }},
+        {"set it to -0", [&] { script.setAxis("Vertical", -0.0f); }},
+        {"set it to +0", [&] { script.setAxis("Vertical", 0.0f); }},
+        {"set another", [&] { script.setAxis("Steer", 0.5f); }},
+        {"clear one", [&] { script.clearAxis("Vertical"); }},
+        {"clear one not set", [&] { script.clearAxis("Vertical"); }},
+        {"release all", [&] { script.releaseAllKeys(); }},
+        {"release all of none", [&] { script.releaseAllKeys(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        script.poll(state, time);
+        ASSERT_TRUE(sameAsScript(state)) << "before: " << what;
+        change();
+        script.poll(state, time);
+        EXPECT_TRUE(sameAsScript(state)) << what;
+    }
+    script.pressKey("b");
+    script.setAxis("Horizontal", -1);
+    script.poll(state, time);
+    RawInput other;
+    script.poll(other, time);
+    EXPECT_TRUE(sameAsScript(other)) << "a poll into another state reports everything";
+    script.poll(state, time);
+    EXPECT_TRUE(sameAsScript(state));
 }
 
 TEST(InputWithoutScript, NothingIsPressedAndTheDeviceLiesFlat) {
