@@ -342,6 +342,17 @@ template <class F> void Engine::walkSystems(EngineSystem::FramePhase phase, F&& 
     }
 }
 
+// For a component found active and enabled. Its started hook may disable or
+// destroy it, so that is asked again after a start; one that had started
+// already has run no hook since the walk's own test.
+[[gnu::always_inline]] inline void Engine::startAndStep(Component& c) {
+    if (!c.started_) {
+        ensureStarted(c);
+        if (!c.isActiveAndEnabled()) return;
+    }
+    c.onPhysicsStep();
+}
+
 // The physics-step walk also starts components on the way (started comes
 // before a component's first physics-step hook), and that reaches components
 // without an onPhysicsStep of their own. Those only wait to start when
@@ -358,10 +369,7 @@ void Engine::walkPhysicsStep() {
     for (std::size_t i = 0; i < m; ++i) {
         Component* c = physicsStepComponents_[i];
         if (!c->isActiveAndEnabled()) continue;
-        guarded(c, "onPhysicsStep", [&] {
-            ensureStarted(*c);
-            if (c->isActiveAndEnabled()) c->onPhysicsStep();
-        });
+        guarded(c, "onPhysicsStep", [&] { startAndStep(*c); });
         if (!pendingStart_.empty()) {
             const auto at = std::find(components_.begin(), components_.begin() + static_cast<std::ptrdiff_t>(n), c);
             physicsStepFrom(static_cast<std::size_t>(at - components_.begin()) + 1, n);
@@ -374,10 +382,7 @@ void Engine::physicsStepFrom(std::size_t first, std::size_t end) {
     for (std::size_t i = first; i < end; ++i) {
         Component* c = components_[i];
         if (!c->isActiveAndEnabled()) continue;
-        guarded(c, "onPhysicsStep", [&] {
-            ensureStarted(*c);
-            if (c->isActiveAndEnabled()) c->onPhysicsStep();
-        });
+        guarded(c, "onPhysicsStep", [&] { startAndStep(*c); });
     }
 }
 

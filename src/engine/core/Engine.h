@@ -266,6 +266,7 @@ private:
     template <class F> void walkSystems(EngineSystem::FramePhase phase, F&& call);
     void walkPhysicsStep();
     void physicsStepFrom(std::size_t first, std::size_t end);
+    void startAndStep(Component& c);
     void forgetComponent(Component* c);
     // Drops the components `gone` accepts from every list of components the
     // engine keeps (all, pending start, each hook walk, routine owners):

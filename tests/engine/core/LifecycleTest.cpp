@@ -211,6 +211,40 @@ TEST_F(LifecycleTest, ComponentEnabledDuringAStepStartsInComponentOrder) {
     EXPECT_EQ(hidden.frames, 2);
 }
 
+// Started in the physics-step walk, then stepped unless its started hook
+// turned it off.
+class StartThenStep : public Component {
+public:
+    bool offWhenStarted = false;
+    void onStarted() override {
+        gTrace.push_back(name() + ".started");
+        if (offWhenStarted) setEnabled(false);
+    }
+    void onPhysicsStep() override { gTrace.push_back(name() + ".physics"); }
+};
+
+// A component a hook enables mid-step starts at its place in the walk and
+// steps right after; one whose started hook disables it does not step.
+TEST_F(LifecycleTest, ComponentStartedInTheStepWalkStepsUnlessItsStartTurnedItOff) {
+    Engine e;
+    auto& enabler = e.createObject("enabler").addComponent<Enabler>();
+    auto& stays = e.createObject("stays").addComponent<StartThenStep>();
+    auto& leaves = e.createObject("leaves").addComponent<StartThenStep>();
+    leaves.offWhenStarted = true;
+    stays.setEnabled(false);
+    leaves.setEnabled(false);
+    enabler.targets = {&stays, &leaves};
+    e.runFrame(0.02f);
+    gTrace.clear();
+    e.runFrame(0.02f);
+    const std::vector<std::string> second{"enabler.physics", "stays.started", "stays.physics", "leaves.started"};
+    EXPECT_EQ(gTrace, second);
+    gTrace.clear();
+    e.runFrame(0.02f);
+    const std::vector<std::string> third{"enabler.physics", "stays.physics"};
+    EXPECT_EQ(gTrace, third);
+}
+
 TEST_F(LifecycleTest, EmptyTemplateNamesItsPathAndAbsentTemplateLoadsEmpty) {
     Engine e;
     Template t = e.loadTemplate("CARS/XYZ");
