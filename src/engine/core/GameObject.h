@@ -123,8 +123,12 @@ private:
     std::shared_ptr<LifeToken> lifeToken_;
 };
 
+// The life tokens need no look here: the engine runs the disabled hook of
+// every component (clearing hookEnabled_) before it marks it or its object
+// dead, and frees both right after, so a component with its enabled hook in
+// effect always has both alive. Destruction marked this frame still counts.
 inline bool Component::isActiveAndEnabled() const {
-    return hookEnabled_ && !destroyPending_ && lifeToken_->alive && !object_->destroyed();
+    return hookEnabled_ && !destroyPending_ && !object_->destroyPending_;
 }
 
 // In line: physics, sound and the car code ask for their transform many

@@ -245,6 +245,55 @@ TEST_F(LifecycleTest, ComponentStartedInTheStepWalkStepsUnlessItsStartTurnedItOf
     EXPECT_EQ(gTrace, third);
 }
 
+// In its destroyed hook it tries to turn a sibling back on, and records
+// what it and a system see of the sibling.
+class Reviver : public Component {
+public:
+    Component* sibling = nullptr;
+    std::vector<bool>* seen = nullptr;
+    void onDestroyed() override {
+        seen->push_back(sibling->isActiveAndEnabled());
+        sibling->setEnabled(false);
+        sibling->setEnabled(true);
+        seen->push_back(sibling->isActiveAndEnabled());
+    }
+};
+class DestroyWatcher : public EngineSystem {
+public:
+    Component* watched = nullptr;
+    std::vector<bool>* seen = nullptr;
+    const char* systemName() const override { return "watcher"; }
+    void onObjectDestroyed(GameObject&) override {
+        if (watched) seen->push_back(watched->isActiveAndEnabled());
+    }
+};
+
+// Destroying a component or its object takes it out of "active and enabled"
+// at once and through the end-of-frame hooks, also when a hook there enables
+// it again (the walks and every system ask this of the components they keep).
+TEST_F(LifecycleTest, DestroyedComponentsAreNotActiveAndEnabledFromTheDestroyCallOn) {
+    Engine e;
+    std::vector<bool> seen;
+    DestroyWatcher watcher;
+    watcher.seen = &seen;
+    e.addSystem(&watcher, 0);
+    GameObject& o = e.createObject("o");
+    auto& counter = o.addComponent<Counter>();
+    auto& reviver = o.addComponent<Reviver>();
+    reviver.sibling = &counter;
+    reviver.seen = &seen;
+    watcher.watched = &counter;
+    auto& lone = e.createObject("lone").addComponent<Counter>();
+    EXPECT_TRUE(counter.isActiveAndEnabled());
+    e.destroy(lone);
+    EXPECT_FALSE(lone.isActiveAndEnabled()) << "a destroyed component, before the end of the frame";
+    e.destroy(o);
+    EXPECT_FALSE(counter.isActiveAndEnabled()) << "a component of a destroyed object, before the end of the frame";
+    e.runFrame(0.02f);
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, false})) << "destroyed hook, after re-enabling, system";
+    e.removeSystem(&watcher);
+}
+
 TEST_F(LifecycleTest, EmptyTemplateNamesItsPathAndAbsentTemplateLoadsEmpty) {
     Engine e;
     Template t = e.loadTemplate("CARS/XYZ");
