@@ -85,15 +85,20 @@ void Component::stepRoutines(Engine& engine) {
     const TimeState& t = engine.time();
     // Index loop: a step may start further routines (they run their first step
     // at once and wait for a later frame) or stop some (marked, freed below).
+    // Only a resumed step can finish or stop a routine: every other way
+    // (stopRoutine, a start) prunes at once or, inside a step, leaves it to
+    // the prune after that step, so a pass that resumed none has none to free.
+    bool resumed = false;
     for (std::size_t i = 0; i < routines_.size(); ++i) {
         RoutineSlot& slot = *routines_[i];
         if (slot.stopped || slot.routine.done()) continue;
         const auto& p = slot.routine.handle().promise();
         if (p.resumeFrame > t.frameCount || t.time + kWaitSlack < p.resumeAt) continue;
         resumeSlot(slot);
+        resumed = true;
         if (destroyed() || !object_->activeInHierarchy()) break;
     }
-    pruneRoutines();
+    if (resumed) pruneRoutines();
 }
 
 void Component::pruneRoutines() {

@@ -77,6 +77,46 @@ TEST_F(FrameTest, RoutinesStopByNameDieWithComponentAndLogErrors) {
     e.runFrame(0.02f);  // the coroutine frames are freed with the component (ASan checks)
 }
 
+// A routine's frame (and what it holds) is freed in the routine pass of the
+// frame it ends or is stopped in, also when a sibling routine of the same
+// component stops it from inside its own step, and not before that step has
+// returned; frames that resume nothing keep the rest running.
+TEST_F(FrameTest, StoppedAndFinishedRoutinesAreFreedInTheirFramesPass) {
+    struct Guard {
+        std::vector<std::string>* log;
+        std::string name;
+        ~Guard() { log->push_back(name + " freed"); }
+    };
+    struct Owner : Component {
+        std::vector<std::string> log;
+        Routine waitsLong() {
+            Guard g{&log, "long"};
+            co_await waitSeconds(10);
+        }
+        Routine stopsLong() {
+            Guard g{&log, "stopper"};
+            co_await waitSeconds(0.1f);
+            stopRoutine("long");
+            log.push_back("long stopped");
+        }
+        Routine idles() {
+            for (;;) co_await waitSeconds(1);
+        }
+    };
+    Engine e;
+    auto& o = e.createObject("o").addComponent<Owner>();
+    o.startRoutine("long", o.waitsLong());
+    o.startRoutine("stopper", o.stopsLong());
+    o.startRoutine("idle", o.idles());
+    e.runFrames(4, 0.02f);  // 0.08 s: the stopper's 0.1 s wait is not over yet
+    EXPECT_TRUE(o.log.empty());
+    e.runFrame(0.02f);
+    EXPECT_EQ(o.log, (std::vector<std::string>{"long stopped", "stopper freed", "long freed"}));
+    EXPECT_EQ(o.runningRoutineCount(), 1);
+    e.runFrames(3, 0.02f);
+    EXPECT_EQ(o.runningRoutineCount("idle"), 1);
+}
+
 // The routine phase visits only the components that have routines, but in
 // attach order, as a walk over the whole scene would: whatever order the
 // routines were started in, after one was dropped for running none, while
