@@ -506,7 +506,8 @@ void Engine::runFrame(float realSeconds) {
     walkSystems(EngineSystem::kFrameEndPhase, [&](EngineSystem& s) { s.onFrameEnd(*this); });
     const float interpolation = static_cast<float>(t.accumulator / t.fixedDeltaTime);
     walkSystems(EngineSystem::kDrawPhase, [&](EngineSystem& s) { s.onDraw(*this, interpolation); });
-    destroyPending();
+    // Asked here: most frames destroy nothing, and the call is dearer than the look.
+    if (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) destroyPending();
     if (scenePending_) {
         scenePending_ = false;
         runSceneLoad(pendingScene_);
