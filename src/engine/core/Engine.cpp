@@ -10,7 +10,6 @@
 namespace eng {
 
 namespace {
-Engine* gCurrent = nullptr;
 std::uint64_t gEnginesMade = 0;
 
 std::string lastSegment(const std::string& path) {
@@ -20,8 +19,8 @@ std::string lastSegment(const std::string& path) {
 }  // namespace
 
 Engine::Engine() : id_(++gEnginesMade) {
-    if (gCurrent) log::error("a second Engine was made while one is current: the newest one is current now");
-    gCurrent = this;
+    if (current_) log::error("a second Engine was made while one is current: the newest one is current now");
+    current_ = this;
     Time::detail::current = &time_;
 }
 
@@ -35,18 +34,15 @@ Engine::~Engine() {
     ++systemsVersion_;
     listPhaseSlots();
     while (!ownedSystems_.empty()) ownedSystems_.pop_back();  // newest first
-    if (gCurrent == this) {
-        gCurrent = nullptr;
+    if (current_ == this) {
+        current_ = nullptr;
         Time::detail::current = nullptr;
     }
 }
 
-Engine& Engine::current() {
-    if (!gCurrent) throw std::logic_error("no Engine is running: create an eng::Engine before using game time or objects");
-    return *gCurrent;
+void Engine::noCurrent() {
+    throw std::logic_error("no Engine is running: create an eng::Engine before using game time or objects");
 }
-
-bool Engine::hasCurrent() { return gCurrent != nullptr; }
 
 // --- objects -----------------------------------------------------------------
 

@@ -97,8 +97,13 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static Engine& current();
-    static bool hasCurrent();
+    // In line: game code reaches the engine (and its services) this way many
+    // times a frame.
+    static Engine& current() {
+        if (!current_) [[unlikely]] noCurrent();
+        return *current_;
+    }
+    static bool hasCurrent() { return current_ != nullptr; }
 
     // --- objects -------------------------------------------------------------
     // A new, active, empty object in the active scene (or under `parent`).
@@ -235,6 +240,8 @@ private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
+    static inline Engine* current_ = nullptr;  // the newest engine made, until it dies
+    [[noreturn]] static void noCurrent();
     struct AssetSlot {
         std::type_index type;
         std::function<std::any()> make;
