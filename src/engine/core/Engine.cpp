@@ -447,24 +447,31 @@ void Engine::listRoutineOwner(Component& c) {
 // component would: those attached during the walk wait for the next frame,
 // and one that starts its first routine during the walk is still visited if
 // its place comes later. A routine may start another anywhere in the list, so
-// the walk finds its next owner by attach order, not by index. An owner found
-// without routines leaves the list until it starts one again.
+// the walk finds its next owner by attach order, not by index: the list is in
+// attach order, so while it still holds the owner just stepped at its place
+// the next one is simply the following entry, and only a list that moved
+// under the walk is searched. An owner found without routines leaves the list
+// until it starts one again.
 void Engine::stepRoutines() {
     const auto attachedBefore = [](std::uint64_t order, const Component* o) { return order < o->attachOrder_; };
     const std::uint64_t newest = componentsAttached_;
-    std::uint64_t visited = 0;
+    std::size_t next = 0;  // the first owner attached after the last one visited
     for (;;) {
-        const auto at = std::upper_bound(routineOwners_.begin(), routineOwners_.end(), visited, attachedBefore);
-        if (at == routineOwners_.end() || (*at)->attachOrder_ > newest) return;
-        Component* c = *at;
-        visited = c->attachOrder_;
+        if (next == routineOwners_.size() || routineOwners_[next]->attachOrder_ > newest) return;
+        Component* c = routineOwners_[next];
         if (c->routines_.empty()) {
             c->routineListed_ = false;
-            routineOwners_.erase(at);
+            routineOwners_.erase(routineOwners_.begin() + static_cast<std::ptrdiff_t>(next));
             continue;
         }
-        if (c->destroyed() || !c->object_->activeInHierarchy()) continue;
-        c->stepRoutines(*this);
+        if (!c->destroyed() && c->object_->activeInHierarchy()) c->stepRoutines(*this);
+        if (next < routineOwners_.size() && routineOwners_[next] == c) {
+            ++next;
+        } else {
+            next = static_cast<std::size_t>(
+                std::upper_bound(routineOwners_.begin(), routineOwners_.end(), c->attachOrder_, attachedBefore) -
+                routineOwners_.begin());
+        }
     }
 }
 
