@@ -283,8 +283,6 @@ PhysicsWorld::~PhysicsWorld() {
     for (WheelPhysics* w : impl_->wheels) w->world_ = nullptr;
 }
 
-PhysicsWorld& PhysicsWorld::of(Engine& engine) { return engine.systemOrCreate<PhysicsWorld>(kOrder); }
-
 void PhysicsWorld::setGravity(Vec3 g) {
     gravity_ = g;
     impl_->world.setGravity(toBt(g));

@@ -73,8 +73,9 @@ public:
     PhysicsWorld();
     ~PhysicsWorld() override;
 
-    // The world of `engine`, made on first use.
-    static PhysicsWorld& of(Engine& engine);
+    // The world of `engine`, made on first use. In line: the wheels and the
+    // car's aids look it up several times a step.
+    static PhysicsWorld& of(Engine& engine) { return engine.systemOrCreate<PhysicsWorld>(kOrder); }
 
     const char* systemName() const override { return "PhysicsWorld"; }
 
