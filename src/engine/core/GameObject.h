@@ -127,6 +127,10 @@ private:
 // every component (clearing hookEnabled_) before it marks it or its object
 // dead, and frees both right after, so a component with its enabled hook in
 // effect always has both alive. Destruction marked this frame still counts.
+// The one exception is the engine's own teardown: an object made by an
+// onDestroyed hook during ~Engine's last destruction pass is freed by the
+// object list's destructor without its disabled hooks, so a component's
+// destructor must not ask a sibling whether it is active and enabled.
 inline bool Component::isActiveAndEnabled() const {
     return hookEnabled_ && !destroyPending_ && !object_->destroyPending_;
 }

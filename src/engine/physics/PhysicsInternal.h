@@ -264,8 +264,12 @@ public:
 // And Bullet's walks over every body for gravity, prediction, predictive
 // contacts, integration and motion states, which only act on bodies awake:
 // the kinematic-state walk at the start of the step notes which those are
-// (in Bullet's order), and the walks visit them alone, unless a body woke
-// during the island pass (then Bullet's walks, for the rest of the step).
+// (in the order of Bullet's list of bodies that are not static, which its
+// later walks use too; Bullet's own kinematic-state walk goes over the
+// collision array instead, and the two orders may differ after a removal,
+// which changes nothing since each body's save stands alone), and the walks
+// visit them alone, unless a body woke during the island pass (then Bullet's
+// walks, for the rest of the step).
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;

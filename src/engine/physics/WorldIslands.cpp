@@ -61,7 +61,9 @@ void DynamicsWorld::findIslandObjects() {
 
 // Bullet walks the rigid bodies of its collision array. When they are all
 // non-static (ours: a body's mass is never 0) they are m_nonStaticRigidBodies,
-// walked here in its order, noting the bodies awake for the walks after.
+// walked here in that list's order instead, noting the bodies awake for the
+// walks after (which use that order). After a removal the two orders may
+// differ; each body's save stands alone, so nothing changes.
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     awakeHolds_ = false;
     if (bulletIslands) {
