@@ -147,4 +147,49 @@ TEST(IslandPass, CrowdBeyondOneSolverBatchKeepsBulletsResults) {
     EXPECT_FALSE(ours.back().sleeping) << "still awake at the end: every step solved them";
 }
 
+
+// Props removed mid-scene (destroyed and disabled), added later, one turned
+// kinematic and back, and one thrown up so that it wakes.
+std::vector<std::vector<BodyState>> runChurn(bool bulletStep, std::uint64_t* ourPasses) {
+    Engine e;
+    PhysicsWorld::of(e).useBulletStepForTests(bulletStep);
+    makeGround(e, 60, 10);
+    std::vector<RigidBody*> bodies;
+    for (int i = 0; i < 10; ++i) bodies.push_back(&prop(e, "P" + std::to_string(i), {-10.0f + 2.5f * i, 0.3f + 0.05f * i, 3}));
+    std::vector<std::vector<BodyState>> out;
+    for (int step = 0; step < 500; ++step) {
+        if (step == 60) e.destroy(bodies[2]->gameObject());
+        if (step == 90) bodies[5]->setEnabled(false);
+        if (step == 120) bodies[5]->setEnabled(true);
+        if (step == 150) bodies.push_back(&prop(e, "Late", {14, 1.0f, 3}));
+        if (step == 200) bodies[7]->isKinematic = true;
+        if (step == 260) bodies[7]->isKinematic = false;
+        if (step == 300) bodies[0]->setVelocity({0, 3, 0});
+        if (step == 330) e.destroy(bodies[9]->gameObject());
+        e.runFrame(kStep);
+        std::vector<BodyState> now;
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            RigidBody* b = bodies[i];
+            if ((i == 2 && step >= 60) || (i == 9 && step >= 330)) { now.push_back({}); continue; }
+            now.push_back({b->position(), b->velocity(), b->angularVelocity(), b->rotation(), b->isSleeping()});
+        }
+        out.push_back(std::move(now));
+    }
+    *ourPasses = PhysicsWorld::of(e).singleIslandStepsForTests();
+    return out;
+}
+
+TEST(IslandPass, PropsRemovedAddedAndMadeKinematicKeepBulletsResults) {
+    std::uint64_t a = 0, b = 0;
+    const auto ours = runChurn(false, &a);
+    const auto bullets = runChurn(true, &b);
+    ASSERT_EQ(ours.size(), bullets.size());
+    for (std::size_t s = 0; s < ours.size(); ++s) {
+        ASSERT_EQ(ours[s].size(), bullets[s].size());
+        for (std::size_t k = 0; k < ours[s].size(); ++k)
+            ASSERT_TRUE(sameBits(ours[s][k], bullets[s][k])) << "body " << k << " after step " << s;
+    }
+    EXPECT_GT(a, 100u);  // most steps took the world's own pass
+}
+
 }  // namespace

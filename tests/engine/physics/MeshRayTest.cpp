@@ -213,4 +213,58 @@ TEST(MeshRays, ChangedMeshesAreAnsweredFromTheirNewShape) {
     }
 }
 
+
+// Scaled, mirrored and tilted meshes, and a scale changed at run time
+// (the shape is rebuilt, its grid with it).
+TEST(MeshRays, ScaledMirroredAndRescaledMeshesGiveBulletsAnswers) {
+    struct S { const char* what; Vec3 scale; Quat rot; Vec3 at; };
+    const S cases[] = {
+        {"non-uniform scale", {2.5f, 0.3f, 0.7f}, Quat::angleAxis(13, Vec3::up()), {1, 2, 3}},
+        {"mirrored x", {-1.0f, 1.0f, 1.0f}, Quat{}, {0, 0, 0}},
+        {"mirrored and tilted", {1.0f, -2.0f, 3.0f}, Quat::angleAxis(-20, Vec3::right()), {5, -1, 2}},
+    };
+    for (const S& c : cases) {
+        Engine e;
+        MeshCollider& mesh = tiledMesh(e, "Ground", 100, 10, c.at, c.rot);
+        mesh.transform().setLocalScale(c.scale);
+        PhysicsWorld& world = PhysicsWorld::of(e);
+        std::mt19937 rng(11);
+        int hits = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 3000; ++i) {
+                Vec3 from, to;
+                randomRay(rng, i, from, to);
+                from = from * 0.5f; to = to * 0.5f;
+                expectSameAnswer(world, from, to, describe(c.what, i, from, to), hits);
+                if (HasFatalFailure()) return;
+                const PhysicsWorld::MeshRayTriangles t = world.meshRayTrianglesForTests(mesh, from, to);
+                ASSERT_EQ(t.ours, t.bullets) << describe(c.what, i, from, to);
+            }
+            mesh.transform().setLocalScale(c.scale * 1.7f);
+            e.runFrames(1, kStep);
+        }
+        EXPECT_GT(hits, 100) << c.what;
+    }
+}
+
+// Rays whose ends sit exactly on tile edges (the grid's cell borders on a
+// power-of-two pad) and on quantization steps.
+TEST(MeshRays, RaysOnCellBordersGiveBulletsAnswers) {
+    Engine e;
+    MeshCollider& mesh = tiledMesh(e, "Ground", 128, 8);
+    PhysicsWorld& world = PhysicsWorld::of(e);
+    int hits = 0;
+    for (int ix = -16; ix <= 16; ++ix)
+        for (int iz = -16; iz <= 16; ++iz)
+            for (int k = 0; k < 3; ++k) {
+                const float x = ix * 8.0f + (k == 1 ? 1e-4f : 0), z = iz * 8.0f - (k == 2 ? 1e-4f : 0);
+                const Vec3 from{x, 0.5f, z}, to{x + (k ? 0.0f : 0.001f), -0.5f, z};
+                expectSameAnswer(world, from, to, describe("border", ix * 100 + iz, from, to), hits);
+                if (HasFatalFailure()) return;
+                const PhysicsWorld::MeshRayTriangles t = world.meshRayTrianglesForTests(mesh, from, to);
+                ASSERT_EQ(t.ours, t.bullets) << describe("border", ix * 100 + iz, from, to);
+            }
+    EXPECT_GT(hits, 1000);
+}
+
 }  // namespace

@@ -3,10 +3,12 @@
 // the live particles' storage against a plain list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -303,6 +305,53 @@ TEST_F(ParticleFixture, StopKeepsLiveParticlesUnlessCleared) {
     p.maxParticles = 3;
     p.emit(10);
     EXPECT_EQ(p.particleCount(), 3);
+}
+
+
+// Lanes against a one-at-a-time model while the capacity grows from odd
+// live counts, the head moves off group boundaries, lifetimes change (the
+// compacting path) and the run slides back to the front.
+TEST(ParticleLanes, MatchOneParticleAtATimeThroughGrowthAndSlides) {
+    Engine e;
+    GameObject& o = e.createObject("Smoke");
+    auto& p = o.addComponent<ParticleSystem>();
+    p.emissionEnabled = false;
+    p.looping = true;
+    p.duration = 100;
+    p.maxParticles = 1000;
+    p.gravity = {0.3f, -9.81f, -0.2f};
+    p.startSpeed = 1.5f;
+    p.play();
+    struct M { Vec3 pos, vel; float age, life; };
+    std::vector<M> model;
+    const float dt = 0.02f;
+    std::mt19937 rng(7);
+    for (int step = 0; step < 600; ++step) {
+        // age the model exactly as the lanes do
+        const Vec3 fall = p.gravity * dt;
+        for (M& m : model) {
+            m.age += dt;
+            m.vel.x += fall.x; m.vel.y += fall.y; m.vel.z += fall.z;
+            m.pos.x += m.vel.x * dt; m.pos.y += m.vel.y * dt; m.pos.z += m.vel.z * dt;
+        }
+        std::erase_if(model, [](const M& m) { return m.age >= m.life; });
+        p.simulate(dt);
+        if (step % 37 == 0) p.startLifetime = 0.1f + 0.05f * (step % 5);
+        const int n = std::uniform_int_distribution<int>(0, step % 50 == 0 ? 120 : 3)(rng);
+        p.emit(n);
+        const Vec3 at = o.transform().position();
+        const Vec3 v = o.transform().forward() * p.startSpeed;
+        const int born = std::min<int>(n, p.maxParticles - static_cast<int>(model.size()));
+        for (int i = 0; i < born; ++i) model.push_back({at, v, 0, p.startLifetime});
+        ASSERT_EQ(p.particleCount(), static_cast<int>(model.size())) << "step " << step;
+        const auto r = p.particles();
+        std::size_t i = 0;
+        for (auto it = r.begin(); it != r.end(); ++it, ++i) {
+            const auto q = *it;
+            ASSERT_EQ(std::memcmp(&q.position, &model[i].pos, sizeof(Vec3)), 0) << "step " << step << " particle " << i;
+            ASSERT_EQ(std::memcmp(&q.velocity, &model[i].vel, sizeof(Vec3)), 0) << "step " << step << " particle " << i;
+        }
+    }
 }
 
 }  // namespace
