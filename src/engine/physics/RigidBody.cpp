@@ -136,7 +136,7 @@ void RigidBody::addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode) 
     addForceAtArm(force, worldPoint - worldCenterOfMass(), mode);
 }
 
-void RigidBody::addForceAtArm(Vec3 force, Vec3 arm, ForceMode mode) {
+void RigidBody::addForceAtArmScaled(Vec3 force, Vec3 arm, ForceMode mode) {
     // The mass-independent modes act like a force (impulse) of mass x value at
     // that point, so their turning effect still depends on the inertia.
     if (mode == ForceMode::Acceleration) {

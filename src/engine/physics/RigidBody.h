@@ -86,8 +86,14 @@ public:
     void addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode = ForceMode::Force);
     // The same push given by its arm (world point minus worldCenterOfMass(),
     // m): for callers that push at several points while the centre holds and
-    // read it once.
-    void addForceAtArm(Vec3 force, Vec3 arm, ForceMode mode = ForceMode::Force);
+    // read it once. The force mode is in line: the anti-roll bars push eight
+    // times a step.
+    void addForceAtArm(Vec3 force, Vec3 arm, ForceMode mode = ForceMode::Force) {
+        if (mode != ForceMode::Force) return addForceAtArmScaled(force, arm, mode);
+        pending_.force += force;
+        pending_.torque += cross(arm, force);
+        pending_.any = true;
+    }
 
     // Velocity of the body at a world point (m/s), or at a point in the
     // object's local frame.
@@ -143,6 +149,7 @@ private:
         bool any = false;
     };
     void touchWorld() const;            // builds the body now if the world is dirty
+    void addForceAtArmScaled(Vec3 force, Vec3 arm, ForceMode mode);  // the other three modes
 
     physics_detail::BodyProxy* proxy_ = nullptr;  // owned by the world
     PhysicsWorld* world_ = nullptr;
