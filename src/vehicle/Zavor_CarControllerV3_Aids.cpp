@@ -195,7 +195,11 @@ WheelTravel travelOf(Zavor_WheelCollider& wheel, const eng::WheelHit& hit, bool 
     if (out.grounded) {
         eng::WheelPhysics& physics = physicsOf(wheel);
         const float y = wheel.transform().inverseTransformPointY(hit.point);
-        out.travel = (-y - physics.radius) / physics.suspensionDistance;
+        // A wheel without travel (ride height tuned to 0) always sits at the
+        // top of it: read fully compressed, as the physics wheel reports it.
+        // Dividing by the zero travel would make the bar's push infinite or
+        // NaN, and one such push turns the whole body to NaN.
+        out.travel = physics.suspensionDistance > 0.0f ? (-y - physics.radius) / physics.suspensionDistance : 0.0f;
         out.position = wheel.transform().position();
         out.up = wheel.worldUp();
     }

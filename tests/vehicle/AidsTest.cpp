@@ -331,12 +331,16 @@ TEST_F(AidsTest, AntiRollBarsTurnTheBodyTowardsLevelAndPushOnlyGroundedCorners) 
         float axle, side;    // N per unit of travel difference: both axle bars, both side bars
         bool grounded[4];    // FL, FR, RL, RR
         int vy, wx, wz;      // sign of the body's rise (m/s) and turn rates (rad/s) after one step; 0: none
+        float frontLeftTravel = 0.17f;  // m, the front left wheel's suspension distance
     };
     const Case cases[] = {
         {"axle bars, all down: roll only", 1000, 0, {true, true, true, true}, 0, 0, -1},
         {"side bars, all down: pitch only", 0, 1000, {true, true, true, true}, 0, -1, 0},
         {"axle bars, front right in the air: front left pushed alone", 1000, 0, {true, false, true, true}, 1, -1, -1},
         {"every bar, all in the air: nothing", 1000, 1000, {false, false, false, false}, 0, 0, 0},
+        // A ride height tuned to 0 leaves the wheel no travel: it reads fully
+        // compressed, so the bar still rolls the body, by a finite push.
+        {"axle bars, front left without travel: fully compressed", 1000, 0, {true, true, true, true}, 0, 0, -1, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -346,9 +350,15 @@ TEST_F(AidsTest, AntiRollBarsTurnTheBodyTowardsLevelAndPushOnlyGroundedCorners) 
         // Off the world origin: a lever taken from there instead of from the
         // centre of mass would turn the body the other way.
         car.root->transform().setPosition({5, 0.6f, -3});
+        // One step there (nothing to stand on, no gravity: the body stays
+        // still), so the contacts posed below are read where they are put,
+        // not carried along by the move as contacts of a car moved since its
+        // last step would be.
+        engine().runFrame(engine().time().fixedDeltaTime);
         c.antiRollFrontHorizontal = k.axle;
         c.antiRollRearHorizontal = k.axle;
         c.antiRollVertical = k.side;
+        car.physics(car.fl).suspensionDistance = k.frontLeftTravel;
         Zavor_WheelCollider* wheels[] = {car.fl, car.fr, car.rl, car.rr};
         for (int i = 0; i < 4; ++i) {
             if (!k.grounded[i]) {
