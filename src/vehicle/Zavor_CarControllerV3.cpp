@@ -4,6 +4,9 @@
 // aids, drift scoring and damage/sound in their own files.
 #include "vehicle/Zavor_CarControllerV3.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "data/PlayerValues.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
@@ -33,6 +36,15 @@ bool hasComponentNamed(const eng::GameObject& object, const char* typeName) {
     return false;
 }
 
+// A car whose template lacks the body stops its creation with this error
+// before `rigid` is set, and the engine keeps calling the other hooks; each
+// of them, and a garage re-tune, raises the same error instead of reaching
+// through the missing body.
+[[noreturn, gnu::cold, gnu::noinline]] void throwNoBody(const eng::Component& car) {
+    throw std::logic_error("Zavor_CarControllerV3 on '" + car.gameObject().path() +
+                           "' needs an eng::RigidBody on the same object: add one to the car template");
+}
+
 // "At least `floor`": larger values stay as the template set them.
 void atLeast(float& value, float floor) {
     if (value < floor) value = floor;
@@ -54,9 +66,7 @@ void Zavor_CarControllerV3::onCreated() {
 
     TotalPoints = 0;
     rigid = getComponent<eng::RigidBody>();
-    if (!rigid)
-        throw std::logic_error("Zavor_CarControllerV3 on '" + gameObject().path() +
-                               "' needs an eng::RigidBody on the same object: add one to the car template");
+    if (!rigid) throwNoBody(*this);
     rigid->maxAngularVelocity = settings.maxAngularVelocity;
     rigid->drag = 0.05f;
     rigid->angularDrag = 0.25f;
@@ -175,6 +185,7 @@ void Zavor_CarControllerV3::onDisabled() {
 }
 
 void Zavor_CarControllerV3::onFrame() {
+    if (!rigid) throwNoBody(*this);
     SpeedController::currentCarSpeed = speed;
     if (canControl) {
         if (!AIController) Inputs();
@@ -195,6 +206,7 @@ void Zavor_CarControllerV3::onFrame() {
 }
 
 void Zavor_CarControllerV3::onPhysicsStep() {
+    if (!rigid) throwNoBody(*this);
     // The ground contacts read below are kept until the step ends, however it
     // ends (a missing wheel throws out of it).
     struct StepScope {
@@ -249,6 +261,7 @@ void Zavor_CarControllerV3::TuningStageLoad() {
     // there, and everything after it keeps its previous value. The products
     // are written in the order the tuning figures were derived, in 32-bit
     // float, so that e.g. stage 3 weight gives exactly 0.8 x 0.91 of the mass.
+    if (!rigid) throwNoBody(*this);  // not created yet, or created without its body
     auto element = [this](const char* name) {
         return static_cast<float>(PlayerValues::elementInDataSet(carName, name));
     };

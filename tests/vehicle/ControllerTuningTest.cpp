@@ -125,6 +125,28 @@ TEST_F(ControllerTuningTest, AbsentElementStopsTheLoadingAtThatElement) {
     EXPECT_FLOAT_EQ(car.frontCamber, 0);              // after it: unchanged
 }
 
+// A template without the rigid body: creation stops at the body with an
+// error naming the fix, and every later hook and a garage re-tune raise that
+// same error (one line per hook call) rather than reaching through the
+// missing body and taking the game down.
+TEST_F(ControllerTuningTest, ACarWithoutItsBodyKeepsNamingTheFix) {
+    engine().registerTemplate("TEST/NoBody", [](eng::GameObject& root) {
+        auto& car = root.addComponent<Zavor_CarControllerV3>();
+        car.carName = kCar;
+        car.useDamage = false;
+    });
+    eng::log::clearLines();
+    eng::GameObject& root = engine().instantiate(engine().loadTemplate("TEST/NoBody"));
+    Zavor_CarControllerV3& car = *root.getComponent<Zavor_CarControllerV3>();
+    engine().runFrames(3, 0.02f);  // one physics step and one frame each
+    const char* fix = "needs an eng::RigidBody on the same object: add one to the car template";
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "exception in onCreated of Zavor_CarControllerV3"), 1u);
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "exception in onPhysicsStep of Zavor_CarControllerV3"), 3u);
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "exception in onFrame of Zavor_CarControllerV3"), 3u);
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, fix), 7u);
+    EXPECT_THROW(car.TuningStageLoad(), std::logic_error);
+}
+
 TEST_F(ControllerTuningTest, MultiplierIsReadAtCreation) {
     EXPECT_EQ(spawn().multValue(), 1);
     eng::PrefStore::current().setInt("MULT", 2);
