@@ -4,6 +4,7 @@
 // aids, drift scoring and damage/sound in their own files.
 #include "vehicle/Zavor_CarControllerV3.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -273,7 +274,12 @@ void Zavor_CarControllerV3::TuningStageLoad() {
     {
         const int32_t T = PlayerValues::elementInDataSet(carName, "TURBO");
         const int32_t P = PlayerValues::elementInDataSet(carName, "TURBOPSI");
-        turboPSI = static_cast<float>(T * P) / 14.0f;  // integer product first: stage x percent
+        // Integer product first: stage x percent. A damaged save can hold any
+        // 32-bit values here, so the product wraps in two's complement like
+        // the game's other stored integer arithmetic (done unsigned, where
+        // wrapping is defined) instead of overflowing.
+        const auto product = static_cast<int32_t>(static_cast<uint32_t>(T) * static_cast<uint32_t>(P));
+        turboPSI = static_cast<float>(product) / 14.0f;
     }
 
     const float E = element("ENGINE");

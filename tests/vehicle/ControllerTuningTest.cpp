@@ -54,6 +54,33 @@ TEST_F(ControllerTuningTest, PressuresOfZeroLeaveTurboOnWithoutBoostAndNoBrakes)
     EXPECT_FLOAT_EQ(car.brakeTorque, 0);
 }
 
+// Full boost is stage x percent as a 32-bit integer product, then / 14. A
+// damaged save may hold any 32-bit numbers: the product wraps as the game's
+// stored integers do (the sanitizer build stops on an overflow here).
+TEST_F(ControllerTuningTest, TurboBoostIsTheWrappedIntegerProductOverFourteen) {
+    struct Case {
+        int stage, percent;
+        float product;  // the 32-bit product
+    };
+    const Case cases[] = {
+        {1, 100, 100},
+        {3, 70, 210},
+        {2, 0, 0},
+        {3, 1000000000, -1294967296.0f},  // 3e9 wraps below zero
+        {-2, 2000000000, 294967296.0f},   // -4e9 wraps above zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stage << " x " << c.percent);
+        setElement("TURBO", c.stage);
+        setElement("TURBOPSI", c.percent);
+        Zavor_CarControllerV3& car = spawn();
+        EXPECT_TRUE(car.useTurbo);
+        EXPECT_FLOAT_EQ(car.turboPSI, c.product / 14.0f);
+        engine().destroy(car.gameObject());
+        engine().runFrame(0);
+    }
+}
+
 // Camber and offset are stored around 10; offset +x widens the track: the
 // left wheels move towards -x, the right ones towards +x.
 TEST_F(ControllerTuningTest, CamberAndTrackOffsetFromTheStoredValues) {
