@@ -275,6 +275,92 @@ TEST_F(DriveTrainTest, ManualGearDownFromFirstSelectsReverseAndUpReturns) {
     EXPECT_EQ(car.currentGear, 1);
 }
 
+// Without automatic reverse the box may reverse only after a stop with the
+// brake released: braking from speed forbids it, and anything between the
+// two keeps the last answer. With automatic reverse it always may.
+TEST_F(DriveTrainTest, ReversePermissionNeedsAStopWithTheBrakeLifted) {
+    struct Case {
+        const char* what;
+        bool autoReverse;
+        float forward;  // m/s along the car's heading
+        float brake;
+        bool before, after;
+    };
+    const Case cases[] = {
+        {"stopped, brake lifted", false, 0, 0.05f, false, true},
+        {"stopped, brake held keeps no", false, 0, 0.5f, false, false},
+        {"stopped, brake held keeps yes", false, 0, 0.5f, true, true},
+        {"braking from speed", false, 10, 0.5f, true, false},
+        {"rolling, brake lifted keeps no", false, 10, 0, false, false},
+        {"rolling, brake lifted keeps yes", false, 10, 0, true, true},
+        {"automatic reverse", true, 10, 0.5f, false, true},
+    };
+    Zavor_CarControllerV3& car = runningCar();
+    car.gasInput = 0;
+    auto step = [&](float forward, float brake) {
+        car.rigidBody()->setVelocity(car.transform().forward() * forward);
+        car.brakeInput = brake;
+        car.Engine();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings().autoReverse = false;
+        if (c.before)
+            step(0, 0);  // a stop with the brake lifted allows it
+        else
+            step(10, 1);  // braking from speed forbids it
+        ASSERT_EQ(car.canGoReverseNowValue(), c.before);
+        settings().autoReverse = c.autoReverse;
+        step(c.forward, c.brake);
+        EXPECT_EQ(car.canGoReverseNowValue(), c.after);
+    }
+}
+
+// Automatic box: a car braked to a stop does not reverse until the pedal is
+// lifted and held again past 0.9; in reverse the brake pedal drives it
+// backwards, and letting go returns to first gear once it no longer rolls
+// back faster than 1 m/s.
+TEST_F(DriveTrainTest, AutomaticReverseOnTheBrakePedalAndBackToFirst) {
+    Zavor_CarControllerV3& car = runningCar();
+    auto step = [&](float forward, float brake) {
+        car.rigidBody()->setVelocity(car.transform().forward() * forward);
+        car.gasInput = 0;
+        car.brakeInput = brake;
+        car.Engine();
+        car.GearBox();
+    };
+    auto finishChange = [&] {
+        car.canControl = false;  // the frame step must not shift again meanwhile
+        engine().runFor(car.gearShiftingDelay + 0.1f);
+        car.canControl = true;
+    };
+    step(10, 1);  // braking from speed
+    step(0.5f, 1);
+    step(0, 1);  // stopped with the brake still held
+    EXPECT_FALSE(car.changingGear);
+    step(0, 0);  // lifted
+    EXPECT_FALSE(car.changingGear);
+    step(0, 0.95f);
+    EXPECT_TRUE(car.changingGear);
+    finishChange();
+    EXPECT_EQ(car.direction, -1);
+    EXPECT_EQ(car.currentGear, 0);
+
+    car.clutchInput = 0;
+    step(0, 1);
+    EXPECT_FLOAT_EQ(car._gasInput(), 1);  // the brake pedal is the throttle
+    EXPECT_LT(motorTorque(car, 2), 0);
+    EXPECT_LT(motorTorque(car, 3), 0);
+
+    step(-3, 0);  // rolling back: stays in reverse
+    EXPECT_FALSE(car.changingGear);
+    step(-0.5f, 0);
+    EXPECT_TRUE(car.changingGear);
+    finishChange();
+    EXPECT_EQ(car.direction, 1);
+    EXPECT_EQ(car.currentGear, 0);
+}
+
 // A full tank lasts (100 - 5) / 25 = 3.8 s of boost and refills at 25 / 1.5
 // per second once 3 s have passed without boost.
 TEST_F(DriveTrainTest, NitrousDrainsAndRefills) {
