@@ -174,6 +174,49 @@ TEST_F(ControllerTuningTest, ACarWithoutItsBodyKeepsNamingTheFix) {
     EXPECT_THROW(car.TuningStageLoad(), std::logic_error);
 }
 
+// Stands in for the computer driver, which the controller knows only by name.
+class FakeAIDriver : public eng::Component {
+public:
+    std::string typeName() const override { return "Zavor_AICarController"; }
+};
+
+// Enabled on a track, a player's car hands itself to the touch controls (only
+// with the touch controller type) and to the dashboard; the showroom car and
+// a computer-driven car never do.
+TEST_F(ControllerTuningTest, OnATrackThePlayersCarConnectsToTouchControlsAndDashboard) {
+    using CT = Zavor_Settings::ControllerType;
+    struct Case {
+        const char* scene;
+        CT controller;
+        bool ai;
+        int touch, dashboard;  // hand-overs on creation
+    };
+    const Case cases[] = {
+        {"City", CT::Mobile, false, 1, 1},
+        {"City", CT::Keyboard, false, 0, 1},
+        {"Garage_scene", CT::Mobile, false, 0, 0},
+        {"City", CT::Mobile, true, 0, 0},
+    };
+    const Zavor_CarControllerV3::RaceControlHooks kept = Zavor_CarControllerV3::raceControlHooks();
+    int touch = 0, dashboard = 0;
+    Zavor_CarControllerV3::raceControlHooks() = {[&](Zavor_CarControllerV3&) { ++touch; },
+                                                 [&](Zavor_CarControllerV3&) { ++dashboard; }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scene << " controller " << static_cast<int>(c.controller) << " ai "
+                                        << c.ai);
+        engine().registerScene(c.scene, [](eng::Engine&) {});
+        engine().loadSceneNow(c.scene);
+        settings().controllerType = c.controller;
+        touch = dashboard = 0;
+        spawn([&](Zavor_CarControllerV3& car) {
+            if (c.ai) car.gameObject().addComponent<FakeAIDriver>();
+        });
+        EXPECT_EQ(touch, c.touch);
+        EXPECT_EQ(dashboard, c.dashboard);
+    }
+    Zavor_CarControllerV3::raceControlHooks() = kept;
+}
+
 TEST_F(ControllerTuningTest, MultiplierIsReadAtCreation) {
     EXPECT_EQ(spawn().multValue(), 1);
     eng::PrefStore::current().setInt("MULT", 2);
