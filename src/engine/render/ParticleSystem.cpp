@@ -59,6 +59,58 @@ void advanceGroups(float* lanes, std::size_t stride, std::size_t first, std::siz
     }
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Eight floats of one lane where the processor has AVX: the same operations
+// element by element (AVX has no fused multiply-add, so px += vx * dt stays
+// a rounded product then a rounded sum), half the instructions. Only 16-byte
+// alignment is known, which VEX-encoded arithmetic does not need.
+using Float8 = float __attribute__((vector_size(32), aligned(16), may_alias));
+Float8& wideGroup(float* lane, std::size_t slot) { return *reinterpret_cast<Float8*>(lane + slot); }
+
+// advanceGroups eight slots at a time, the last four on their own when the
+// run holds an odd number of groups of four.
+template <bool kLevelFall>
+__attribute__((target("avx"))) void advanceWideGroups(float* lanes, std::size_t stride, std::size_t first,
+                                                      std::size_t end, float dt, Vec3 fall) {
+    float* const px = lanes;
+    float* const py = px + stride;
+    float* const pz = py + stride;
+    float* const vx = pz + stride;
+    float* const vy = vx + stride;
+    float* const vz = vy + stride;
+    float* const age = vz + stride;
+    const Float8 d = {dt, dt, dt, dt, dt, dt, dt, dt};
+    const Float8 fx = {fall.x, fall.x, fall.x, fall.x, fall.x, fall.x, fall.x, fall.x};
+    const Float8 fy = {fall.y, fall.y, fall.y, fall.y, fall.y, fall.y, fall.y, fall.y};
+    const Float8 fz = {fall.z, fall.z, fall.z, fall.z, fall.z, fall.z, fall.z, fall.z};
+    std::size_t i = first;
+    for (; i + 8 <= end; i += 8) {
+        wideGroup(age, i) += d;
+        if constexpr (!kLevelFall) wideGroup(vx, i) += fx;
+        wideGroup(vy, i) += fy;
+        if constexpr (!kLevelFall) wideGroup(vz, i) += fz;
+        wideGroup(px, i) += wideGroup(vx, i) * d;
+        wideGroup(py, i) += wideGroup(vy, i) * d;
+        wideGroup(pz, i) += wideGroup(vz, i) * d;
+    }
+    if (i < end) advanceGroups<kLevelFall>(lanes, stride, i, end, dt, fall);
+}
+#endif
+
+// The groups [first, end) moved on eight at a time where the processor
+// allows it (asked once), else four at a time: the same bits either way.
+template <bool kLevelFall>
+void advanceLive(float* lanes, std::size_t stride, std::size_t first, std::size_t end, float dt, Vec3 fall) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool wide = __builtin_cpu_supports("avx");
+    if (wide) {
+        advanceWideGroups<kLevelFall>(lanes, stride, first, end, dt, fall);
+        return;
+    }
+#endif
+    advanceGroups<kLevelFall>(lanes, stride, first, end, dt, fall);
+}
+
 bool isPlusZero(float v) { return std::bit_cast<std::uint32_t>(v) == 0u; }
 bool isMinusZero(float v) { return std::bit_cast<std::uint32_t>(v) == 0x80000000u; }
 
@@ -234,8 +286,8 @@ void ParticleSystem::ageParticles(float dt) {
     // The live run rounded out to whole groups of four; capacity_ is a
     // multiple of four, so the rounded end stays inside every lane.
     const std::size_t first = h & ~std::size_t{3}, end = (tail_ + 3) & ~std::size_t{3};
-    if (level) advanceGroups<true>(lanes_.get(), capacity_, first, end, dt, fall);
-    else advanceGroups<false>(lanes_.get(), capacity_, first, end, dt, fall);
+    if (level) advanceLive<true>(lanes_.get(), capacity_, first, end, dt, fall);
+    else advanceLive<false>(lanes_.get(), capacity_, first, end, dt, fall);
     // A step that is not finite (a NaN or infinite clock) can leave the ages
     // out of order: from then on the dead are tested one by one.
     if (!std::isfinite(dt)) oneLifetime_ = false;

@@ -8,10 +8,11 @@
 //
 // The live particles are kept as nine float lanes (position x/y/z, velocity
 // x/y/z, age, lifetime, size), oldest first, so the per-frame update is a
-// straight pass over contiguous floats, four particles per instruction. Births
-// append at the tail; while startLifetime stays the same the dead are always
-// the oldest, so a death only moves the head index, and the lanes are slid
-// back to the front only when the tail reaches the end of the buffer.
+// straight pass over contiguous floats, four particles per instruction
+// (eight where the processor has AVX). Births append at the tail; while
+// startLifetime stays the same the dead are always the oldest, so a death
+// only moves the head index, and the lanes are slid back to the front only
+// when the tail reaches the end of the buffer.
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
