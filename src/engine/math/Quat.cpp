@@ -108,7 +108,22 @@ Vec3 Quat::toEuler() const {
     return {wrapAngle360(pitchOf(b) * kRad2Deg), wrapAngle360(yawOf(b) * kRad2Deg), wrapAngle360(rollOf(b) * kRad2Deg)};
 }
 
+// A turn about z alone (x and y both zero, of either sign) with a length
+// well clear of normalized's cut-off: the unit quaternion keeps the signs and
+// the zeros, so m12 and m02 are signed zeros, m22 is exactly 1 and cos(pitch)
+// is 1 to rounding (far from the gimbal branch), and atan2(+-0, c > 0) is
+// that same signed zero. Both angles come out as toEuler gives them without
+// the normalization, the square roots and the two atan2. A needle turning in
+// a flat dial is read this way every frame.
 Vec2 Quat::eulerXY() const {
+    if (x == 0.0f && y == 0.0f) {
+        const float lengthSq = z * z + w * w;
+        if (lengthSq >= 0.25f && lengthSq <= 4.0f) {
+            const float m12 = 2.0f * (y * z - w * x);
+            const float m02 = 2.0f * (x * z + w * y);
+            return {wrapAngle360(-m12 * kRad2Deg), wrapAngle360(m02 * kRad2Deg)};
+        }
+    }
     const EulerBasis b = eulerBasis(*this);
     return {wrapAngle360(pitchOf(b) * kRad2Deg), wrapAngle360(yawOf(b) * kRad2Deg)};
 }

@@ -131,6 +131,25 @@ TEST(QuatEuler, SingleAngleReadersGiveToEulersBits) {
         return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
     };
     for (int i = 0; i < 20000; ++i) check({next(), next(), next(), next()}, "random");
+    // Turns about z alone, which eulerXY reads without atan2: every sign of
+    // the zero x and y (each changes the sign of a zero angle read back),
+    // both signs of z and w, z or w itself zero, lengths on both sides of the
+    // short cut's bounds and at normalized's cut-off, and a denormal z.
+    const float zeros[] = {0.0f, -0.0f};
+    const float scales[] = {1.0f, 0.5f, 0.49f, 2.0f, 2.01f, 1e-8f, 1e30f};
+    for (float zx : zeros)
+        for (float zy : zeros) {
+            for (float roll = -400.0f; roll <= 400.0f; roll += 17.3f) {
+                const float h = roll * kDeg2Rad * 0.5f;
+                for (float l : scales) {
+                    check({zx, zy, std::sin(h) * l, std::cos(h) * l}, "about z");
+                    check({zx, zy, -std::sin(h) * l, -std::cos(h) * l}, "about z, negated");
+                }
+            }
+            for (Quat q : {Quat{zx, zy, 0.0f, 1.0f}, Quat{zx, zy, -0.0f, -1.0f}, Quat{zx, zy, 1.0f, 0.0f},
+                           Quat{zx, zy, -1.0f, -0.0f}, Quat{zx, zy, 1e-40f, 1.0f}, Quat{zx, zy, -1e-40f, 1.0f}})
+                check(q, "about z, edge");
+        }
 
     // fromEuler is fromEulerHalfSines with the half angles' sines in place,
     // which is what lets a caller keep the pair of an angle that did not change.
