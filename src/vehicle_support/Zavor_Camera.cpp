@@ -112,6 +112,22 @@ void Zavor_Camera::onLateFrame() {
     }
 }
 
+// setPosition(eye) then lookAt(target). A camera at the root reads back the
+// very position it was given, so the look direction is taken from `eye`
+// itself and the pose is written once (lookAt's own test and rotation: a
+// target on top of the eye leaves the rotation as it is).
+void Zavor_Camera::aimFrom(Vec3 eye, Vec3 target) {
+    eng::Transform& self = transform();
+    if (self.parent()) {
+        self.setPosition(eye);
+        self.lookAt(target);
+        return;
+    }
+    const Vec3 dir = target - eye;
+    if (eng::lengthSquared(dir) < 1e-12f) self.setPosition(eye);
+    else self.setPositionAndRotation(eye, eng::lookRotation(dir, Vec3::up()));
+}
+
 void Zavor_Camera::followTPS(float dt) {
     const eng::Transform& car = playerCar->transform();
     heading_ = eng::lerpAngle(heading_, yawOf(car), TPSRotationDamping * dt);
@@ -120,8 +136,7 @@ void Zavor_Camera::followTPS(float dt) {
     const Vec3 back = yawRotation(heading_) * Vec3::back();
     Vec3 eye = carPos + back * TPSDistance;
     eye.y = height;
-    transform().setPosition(eye);
-    transform().lookAt(carPos + Vec3{0, kLookAtHeight, 0});
+    aimFrom(eye, carPos + Vec3{0, kLookAtHeight, 0});
     if (auto* cam = camera()) {
         const float t = eng::clamp01(carSpeed(*playerCar) / kFovFullSpeed);
         cam->fieldOfView = eng::lerp(TPSMinimumFOV, TPSMaximumFOV, t);
@@ -145,8 +160,7 @@ void Zavor_Camera::followFixed(float /*dt*/) {
         fixedPost_ = carPos + car.forward() * kPostAhead + car.right() * kPostAside + Vec3{0, kPostHeight, 0};
         fixedPlaced_ = true;
     }
-    transform().setPosition(fixedPost_);
-    transform().lookAt(carPos + Vec3{0, kLookAtHeight, 0});
+    aimFrom(fixedPost_, carPos + Vec3{0, kLookAtHeight, 0});
     if (auto* cam = camera()) {
         // Zoom in as the car goes away so it keeps about the same size on screen.
         const float d = std::fmax(1.0f, eng::distance(fixedPost_, carPos));

@@ -43,6 +43,8 @@ private:
     void followFPS();
     void followWheel();
     void followFixed(float dt);
+    // Puts the camera at `eye` (m, world) looking at `target` (m, world).
+    void aimFrom(eng::Vec3 eye, eng::Vec3 target);
     // getComponent lookups asked every frame, kept until eng::SceneVersion moves.
     eng::Camera* camera() const;
     float carSpeed(const eng::GameObject& car) const;  // km/h, the car controller's speed (0 without one)
