@@ -90,6 +90,33 @@ float AudioSystem::gainAtListener(const AudioSource& source) const {
     return gainAt(source, source.transform().position(), hearing());
 }
 
+[[gnu::always_inline]] inline void AudioSystem::describe(AudioVoice& v, const AudioSource& s, const Ears& ears) {
+    v.source = &s;
+    v.volume = s.volume();
+    v.worldPosition = s.transform().position();
+    v.gain = gainAt(s, v.worldPosition, ears);
+    v.pitch = s.pitch();
+    v.loop = s.loop;
+    v.spatialBlend = s.spatialBlend;
+    v.minDistance = s.minDistance;
+    v.maxDistance = s.maxDistance;
+    if (const HighPassFilter* h = s.highPassFilter(); h && h->isActiveAndEnabled()) {
+        v.highPass = true;
+        v.highPassCutoff = h->cutoffFrequency;
+        v.highPassQ = h->resonanceQ;
+    }
+}
+
+// The emitter's own voice is filled in where it is listed: no voice is built
+// and then copied for the common case of an emitter without one-shots. In
+// line in the frame's pass, where nearly every voice comes from.
+[[gnu::always_inline]] inline void AudioSystem::addOwnVoice(const AudioSource& s, const Ears& ears) {
+    AudioVoice& v = frame_.voices.emplace_back();
+    describe(v, s, ears);
+    v.position = s.time();
+    v.clip = s.clip();
+}
+
 // One pass moves every emitter on and lists its voices with the ears read
 // once. Nothing here adds emitters and destruction is deferred, so the same
 // pass also drops the emitters marked destroyed. An emitter that finishes
@@ -112,7 +139,9 @@ void AudioSystem::onFrameEnd(Engine& engine) {
         if (s->advance(dt)) {
             engine.destroy(s->gameObject());
             finished = true;
-        } else if (!finished && (s->isPlaying() || !s->oneShots_.empty())) {  // else it has no voice to list
+        } else if (!finished && s->oneShots_.empty()) {
+            if (s->isPlaying()) addOwnVoice(*s, ears);  // else it has no voice to list
+        } else if (!finished) {
             addVoices(*s, ears);
         }
     }
@@ -135,32 +164,10 @@ void AudioSystem::beginFrame(const Ears& ears) {
     frame_.listenerRotation = ears.transform ? ears.transform->rotation() : Quat{};
 }
 
-[[gnu::always_inline]] inline void AudioSystem::describe(AudioVoice& v, const AudioSource& s, const Ears& ears) {
-    v.source = &s;
-    v.volume = s.volume();
-    v.worldPosition = s.transform().position();
-    v.gain = gainAt(s, v.worldPosition, ears);
-    v.pitch = s.pitch();
-    v.loop = s.loop;
-    v.spatialBlend = s.spatialBlend;
-    v.minDistance = s.minDistance;
-    v.maxDistance = s.maxDistance;
-    if (const HighPassFilter* h = s.highPassFilter(); h && h->isActiveAndEnabled()) {
-        v.highPass = true;
-        v.highPassCutoff = h->cutoffFrequency;
-        v.highPassQ = h->resonanceQ;
-    }
-}
-
-// The emitter's own voice is filled in where it is listed: no voice is built
-// and then copied for the common case of an emitter without one-shots.
 void AudioSystem::addVoices(const AudioSource& s, const Ears& ears) {
     const bool playing = s.isPlaying();
     if (playing && s.oneShots_.empty()) {
-        AudioVoice& v = frame_.voices.emplace_back();
-        describe(v, s, ears);
-        v.position = s.time();
-        v.clip = s.clip();
+        addOwnVoice(s, ears);
         return;
     }
     if (s.oneShots_.empty()) return;

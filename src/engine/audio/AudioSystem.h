@@ -60,6 +60,8 @@ private:
     // plays and each of its one-shot voices. An emitter that neither plays
     // nor has a one-shot left adds nothing and costs no pose read.
     void addVoices(const AudioSource& source, const Ears& ears);
+    // addVoices for a playing emitter without one-shot voices: its own voice alone.
+    void addOwnVoice(const AudioSource& source, const Ears& ears);
     // The emitter's settings, place, gain and filter into a fresh voice `v`
     // (clip and play position are left to the caller).
     static void describe(AudioVoice& v, const AudioSource& source, const Ears& ears);
