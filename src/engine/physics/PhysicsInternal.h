@@ -180,6 +180,19 @@ struct BodyProxy {
     bool appliedFreeze = false;
     float appliedSleep = -1;
     Vec3 appliedInertia;
+    // The body's fields from `mass` to `sleepThreshold` (bytes as they lie in
+    // the body), whether its inertia was set and the inertia set, as they
+    // were when applyFields last left nothing more to give: while they and
+    // the layer read the same, applyFields would find every field given and
+    // is not called (a parked prop's and the car's step). False until then,
+    // after a compound rebuild (new automatic inertia, body out of the
+    // world), and while a field holds a NaN (applyFields gives it again each
+    // step).
+    static constexpr std::size_t kSettledFieldBytes = 24;
+    bool fieldsSettled = false;
+    bool settledInertiaSet = false;
+    Vec3 settledInertia;
+    unsigned char settledFields[kSettledFieldBytes] = {};
     // Mass frame: centre of mass in the body frame (object axes, metres).
     Vec3 comBody;
     Vec3 centroidBody;                      // volume-weighted centre of the colliders

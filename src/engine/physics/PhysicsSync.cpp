@@ -297,6 +297,7 @@ struct SyncOps {
             bp.sweepThreshold = inner;
         }
         bp.appliedMass = -1;  // mass properties again
+        bp.fieldsSettled = false;
         bp.everWritten = false;  // place it from the transform
         bp.childrenDirty = false;
         impl.worldChanged();
@@ -316,6 +317,35 @@ struct SyncOps {
         bp.rb->setLinearVelocity(toBt(body.velocity_));
         bp.rb->setAngularVelocity(toBt(body.angularVelocity_));
         bp.childrenDirty = true;
+    }
+
+    // The bytes of the body's fields from `mass` to `sleepThreshold`
+    // (BodyProxy::kSettledFieldBytes), which hold every field applyFields
+    // reads but the inertia and the layer. False, and the body never counts
+    // as settled, were the fields laid out otherwise (the layout is fixed at
+    // compile time, so the fast check need not ask again).
+    static bool settledSpanHolds(const RigidBody& b) {
+        const char* first = reinterpret_cast<const char*>(&b.mass);
+        const char* end = reinterpret_cast<const char*>(&b.sleepThreshold + 1);
+        const auto within = [&](const auto& field) {
+            const char* at = reinterpret_cast<const char*>(&field);
+            return at >= first && at + sizeof field <= end;
+        };
+        return end - first == static_cast<std::ptrdiff_t>(BodyProxy::kSettledFieldBytes) && within(b.isKinematic) &&
+               within(b.useGravity) && within(b.freezeRotation);
+    }
+
+    // True when applyFields would find every field already given: the same
+    // bytes as when it last found so (BodyProxy::fieldsSettled), the same
+    // inertia choice and the same layer. The automatic inertia is the
+    // compound's per-kg inertia times the mass, so with the same mass bits
+    // and no rebuild in between (which clears the flag) it is the same too.
+    static bool fieldsHoldApplied(const BodyProxy& bp) {
+        const RigidBody& body = *bp.body;
+        return bp.fieldsSettled && std::memcmp(&body.mass, bp.settledFields, BodyProxy::kSettledFieldBytes) == 0 &&
+               body.inertiaSet_ == bp.settledInertiaSet &&
+               (!body.inertiaSet_ || std::memcmp(&body.inertia_, &bp.settledInertia, sizeof(Vec3)) == 0) &&
+               body.gameObject().layer() == bp.ref.layer;
     }
 
     static void applyFields(WorldImpl& impl, BodyProxy& bp, Vec3 gravity) {
@@ -384,6 +414,22 @@ struct SyncOps {
             bp.inWorld = true;
             impl.worldChanged();
         }
+        noteSettled(bp, mass, inertia);
+    }
+
+    // After applyFields gave `mass` (kg, after its floor) and `inertia`
+    // (kg m^2): whether a second call now would give nothing, and then the
+    // fields fieldsHoldApplied compares. Not while a field compares unequal
+    // to itself (a NaN mass, inertia or sleep threshold, given again each
+    // step).
+    static void noteSettled(BodyProxy& bp, float mass, Vec3 inertia) {
+        const RigidBody& body = *bp.body;
+        bp.fieldsSettled = settledSpanHolds(body) && mass == bp.appliedMass && sameVec(inertia, bp.appliedInertia) &&
+                           (body.isKinematic || body.sleepThreshold == bp.appliedSleep);
+        if (!bp.fieldsSettled) return;
+        std::memcpy(bp.settledFields, &body.mass, BodyProxy::kSettledFieldBytes);
+        bp.settledInertiaSet = body.inertiaSet_;
+        bp.settledInertia = body.inertia_;
     }
 
     // Nothing for placeBody to do: no pending move, and the transform's stamp
@@ -451,14 +497,16 @@ void PhysicsWorld::syncStructure() {
         for (WheelPhysics* w : impl.wheels)
             if (BodyProxy* b = SyncOps::bodyAbove(w->transform())) b->wheels.push_back(w);
     }
-    for (auto& b : impl.bodies)
-        if (!b->rb) SyncOps::createBullet(*b);
+    // A body joins only through addBody, which marks the structure.
+    if (resolve)
+        for (auto& b : impl.bodies)
+            if (!b->rb) SyncOps::createBullet(*b);
     bool warnedMesh = false;
     for (auto& c : impl.colliders)
         if (resolve || !SyncOps::unchangedCollider(impl, *c)) SyncOps::syncCollider(impl, *c, resolve, warnedMesh);
     for (auto& b : impl.bodies) {
         if (b->childrenDirty) SyncOps::rebuildCompound(impl, *b);
-        SyncOps::applyFields(impl, *b, gravity_);
+        if (!SyncOps::fieldsHoldApplied(*b)) SyncOps::applyFields(impl, *b, gravity_);
         if (!SyncOps::placementHolds(*b)) SyncOps::placeBody(impl, *b);
     }
     if (layersDirty_) {

@@ -365,6 +365,74 @@ TEST(RigidBody, ParkedBodyIsPlacedOnEveryMoveOfItsTransform) {
     }
 }
 
+// The world gives a body's fields to Bullet again only when they read
+// differently from the last time it found them all given, so a change made
+// after many steps of the same fields must still take effect at the next
+// step. A 2 kg unit box floating without gravity is pushed with 4 N along x
+// and 1 N m about y for one step after the change.
+TEST(RigidBody, FieldChangedAfterStepsOfTheSameFieldsTakesEffect) {
+    struct Case {
+        const char* change;
+        void (*apply)(RigidBody&);
+        Vec3 velocity;         // m/s after the step
+        Vec3 angularVelocity;  // rad/s after the step
+    };
+    // 4 N x 0.02 s / 2 kg; 1 N m x 0.02 s / (2 kg x 1/6 m^2).
+    const Case cases[] = {
+        {"nothing", [](RigidBody&) {}, {0.04f, 0, 0}, {0, 0.06f, 0}},
+        {"mass doubled", [](RigidBody& b) { b.mass = 4; }, {0.02f, 0, 0}, {0, 0.03f, 0}},
+        {"inertia set", [](RigidBody& b) { b.setInertiaTensor({0.5f, 0.5f, 0.5f}); }, {0.04f, 0, 0}, {0, 0.04f, 0}},
+        {"made kinematic", [](RigidBody& b) { b.isKinematic = true; }, {0, 0, 0}, {0, 0, 0}},
+        {"rotation frozen", [](RigidBody& b) { b.freezeRotation = true; }, {0.04f, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Floating f;
+        for (int i = 0; i < 5; ++i) f.step();
+        c.apply(*f.body);
+        f.body->addForce({4, 0, 0});
+        f.body->addTorque({0, 1, 0});
+        f.step();
+        const Vec3 v = f.body->velocity(), w = f.body->angularVelocity();
+        EXPECT_NEAR(v.x, c.velocity.x, 1e-5f);
+        EXPECT_NEAR(v.y, c.velocity.y, 1e-5f);
+        EXPECT_NEAR(w.y, c.angularVelocity.y, 1e-5f);
+    }
+    // A parked crate: its layer and its sleep threshold. The layer decides
+    // whether the crate meets the ground anew: raised 3 m after the step, it
+    // falls back onto the ground or through it.
+    struct ParkedCase {
+        const char* change;
+        void (*apply)(GameObject&, RigidBody&);
+        bool sleeping;  // after the step
+        bool falls;     // through the ground
+    };
+    const ParkedCase parked[] = {
+        {"nothing", [](GameObject&, RigidBody&) {}, true, false},
+        {"layer that passes the ground", [](GameObject& o, RigidBody&) { o.setLayer(3); }, true, true},
+        {"kept awake", [](GameObject&, RigidBody& b) { b.sleepThreshold = 0; }, false, false},
+    };
+    for (const ParkedCase& c : parked) {
+        SCOPED_TRACE(c.change);
+        Engine e;
+        makeGround(e, 50, 10);
+        PhysicsWorld::of(e).setLayersCollide(3, 0, false);
+        GameObject& o = e.createObject("Crate");
+        o.transform().setPosition({3, 0.5f, 3});
+        auto& body = o.addComponent<RigidBody>();
+        body.mass = 20;
+        o.addComponent<BoxCollider>().size = {2, 1, 2};
+        e.runFor(4.0f);
+        ASSERT_TRUE(body.isSleeping());
+        c.apply(o, body);
+        e.runFrame(kStep);
+        EXPECT_EQ(body.isSleeping(), c.sleeping);
+        o.transform().setPosition(o.transform().position() + Vec3{0, 3, 0});
+        e.runFor(1.5f);
+        EXPECT_EQ(o.transform().position().y < -0.5f, c.falls) << o.transform().position().y;
+    }
+}
+
 // The step refreshes the boxes of the objects that can wake, a list found
 // again whenever Bullet's object array changes: bodies and colliders that
 // leave (taking their objects with them) and join between steps must leave
