@@ -128,18 +128,21 @@ struct ColliderProxy {
     bool attached = false;             // in the world / in the owner's child list
     bool built = false;
     ShapeSignature signature;
-    // The collider transform's poseStamp() after the last full look at it,
-    // which read its lossy scale and, for an object of its own, its world
-    // position and rotation: while the stamp holds, none of them changed.
-    // poseSeen is false until such a look (and after any rebuild).
-    std::uint64_t seenStamp = 0;
-    bool poseSeen = false;
-    // A body child on the body's own object: its signature's pose part is
-    // the identity whatever the body does, so only its lossy scale (a cached
-    // read) and its own fields can differ, and they are compared directly;
-    // its pose stamp, which moves whenever the body does, is not asked.
-    // False until a full look (and after any rebuild).
-    bool onBodyObject = false;
+    // How the per-step poll (SyncOps::unchangedCollider) may settle the
+    // collider while nothing changed: not at all (a full look every step:
+    // before the first look, unbuilt, detached, or a body child below the
+    // body's own object, whose pose relative to the body is read from the
+    // local values in between), by its transform's pose stamp (an object of
+    // its own: after a full look read its lossy scale and world pose, the
+    // stamp holding means neither changed), or by its lossy scale (a body
+    // child on the body's own object: its signature's pose part is the
+    // identity whatever the body does, so only its lossy scale, a cached
+    // read, and its own fields can differ; its pose stamp, which moves
+    // whenever the body does, is not asked). Set by each full look, back to
+    // Full whenever the collider is detached.
+    enum class Poll : std::uint8_t { Full, Stamp, Scale };
+    Poll poll = Poll::Full;
+    std::uint64_t seenStamp = 0;  // the transform's poseStamp() at the last full look (Stamp)
     std::unique_ptr<btCollisionShape> shape;
     // Triangle meshes keep their arrays alive for Bullet.
     std::vector<btScalar> meshVertices;

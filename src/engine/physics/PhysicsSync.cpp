@@ -101,6 +101,7 @@ void refreshStaticPose(WorldImpl& impl, ColliderProxy& p) {
 }  // namespace
 
 void detachCollider(WorldImpl& impl, ColliderProxy& p) {
+    p.poll = ColliderProxy::Poll::Full;
     if (!p.attached) return;
     impl.worldChanged();
     if (p.placement == Placement::BodyChild && p.owner) {
@@ -140,21 +141,18 @@ struct SyncOps {
         return nullptr;
     }
 
-    // Every collider is polled every step. While its transform's stamp
-    // holds, the lossy scale and world pose read last time still stand
-    // (Transform::poseStamp), so only its own fields and layer can differ
-    // from what was built, and they are compared directly. A collider on a
-    // body's own object needs no pose at all: its lossy scale is compared
-    // with the signature's instead (the car's, whose stamp moves every step
-    // with the car). True when that settles it; syncCollider does the rest.
+    // Every collider is polled every step (ColliderProxy::poll says how).
+    // Only its own fields and layer can then differ from what was built, and
+    // they are compared directly. True when that settles it; syncCollider
+    // does the rest.
     static bool unchangedCollider(WorldImpl& impl, ColliderProxy& p) {
         const Collider& c = *p.collider;
-        if (!p.built || !p.attached || c.shapeChanged_) return false;
+        if (p.poll == ColliderProxy::Poll::Full || c.shapeChanged_) return false;
         const Transform& t = *p.transform;
-        if (p.onBodyObject) {
+        if (p.poll == ColliderProxy::Poll::Scale) {
             const Vec3 scale = t.lossyScale();
             if (std::memcmp(&scale, &p.signature.scale, sizeof scale) != 0) return false;
-        } else if (!p.poseSeen || t.poseStamp() != p.seenStamp) {
+        } else if (t.poseStamp() != p.seenStamp) {
             return false;
         }
         if (!fieldsHold(c, p.signature)) return false;
@@ -164,6 +162,7 @@ struct SyncOps {
 
     static void syncCollider(WorldImpl& impl, ColliderProxy& p, bool resolve, bool& warnedMesh) {
         Collider& c = *p.collider;
+        p.poll = ColliderProxy::Poll::Full;  // until this look is through
         if (resolve) {
             const Placement oldPlacement = p.placement;
             BodyProxy* oldOwner = p.owner;
@@ -178,8 +177,6 @@ struct SyncOps {
         }
         if (p.placement == Placement::None) return;
         const Transform& t = c.transform();
-        p.poseSeen = false;
-        p.onBodyObject = false;
         const ShapeSignature sig = signatureOf(c, p.placement == Placement::BodyChild ? p.owner->body : nullptr);
         if (!p.built || !(sig == p.signature) || c.shapeChanged_) {
             detachCollider(impl, p);
@@ -208,8 +205,8 @@ struct SyncOps {
         // there are none (the collider on the body's own object, which then
         // needs only its scale compared); a deeper child is compared in full
         // every time.
-        p.poseSeen = p.object || &t == &p.owner->body->transform();
-        p.onBodyObject = !p.object && p.poseSeen;
+        if (p.object) p.poll = ColliderProxy::Poll::Stamp;
+        else if (&t == &p.owner->body->transform()) p.poll = ColliderProxy::Poll::Scale;
         p.seenStamp = t.poseStamp();
     }
 

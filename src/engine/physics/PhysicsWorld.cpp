@@ -345,6 +345,7 @@ void PhysicsWorld::removeBody(RigidBody& body) {
     // next sync.
     for (ColliderProxy* c : p->children) {
         c->attached = false;
+        c->poll = ColliderProxy::Poll::Full;
         c->owner = nullptr;
         c->placement = Placement::None;
     }
