@@ -25,20 +25,25 @@ struct StepOps {
         // without it they all still hold the reset's zeros: nothing to copy
         // or clear (a parked prop's step).
         if (!body.pending_.any) return;
-        RigidBody::Pending p = body.pending_;
-        body.pending_ = {};
-        if (body.isKinematic) return;
+        // Read in place and cleared after: nothing below can add to it.
+        const RigidBody::Pending& p = body.pending_;
+        if (body.isKinematic) {
+            body.pending_ = {};
+            return;
+        }
         btRigidBody& rb = *bp.rb;
         const float invMass = 1.0f / std::max(body.mass, 1e-6f);
         const Vec3 dv = p.linearAccel * dt + p.linearImpulse * invMass + p.deltaV;
         Vec3 dw = p.angularAccel * dt + p.deltaW;
         dw += fromBt(rb.getInvInertiaTensorWorld() * toBt(p.angularImpulse));
         if (body.freezeRotation) dw = {};
-        if (!isZero(dv)) rb.setLinearVelocity(rb.getLinearVelocity() + toBt(dv));
-        if (!isZero(dw)) rb.setAngularVelocity(rb.getAngularVelocity() + toBt(dw));
-        if (!isZero(p.force)) rb.applyCentralForce(toBt(p.force));
-        if (!isZero(p.torque)) rb.applyTorque(toBt(p.torque));
-        if (!isZero(dv) || !isZero(dw) || !isZero(p.force) || !isZero(p.torque)) rb.activate();
+        const bool noDv = isZero(dv), noDw = isZero(dw), noForce = isZero(p.force), noTorque = isZero(p.torque);
+        if (!noDv) rb.setLinearVelocity(rb.getLinearVelocity() + toBt(dv));
+        if (!noDw) rb.setAngularVelocity(rb.getAngularVelocity() + toBt(dw));
+        if (!noForce) rb.applyCentralForce(toBt(p.force));
+        if (!noTorque) rb.applyTorque(toBt(p.torque));
+        if (!noDv || !noDw || !noForce || !noTorque) rb.activate();
+        body.pending_ = {};
     }
 
     static void applyDrag(BodyProxy& bp, float dt) {
@@ -186,10 +191,13 @@ void PhysicsWorld::onPhysicsAdvance(Engine&, float dt) {
     // Queries between steps see where the bodies went. Only moving bodies:
     // Bullet counts every static object as awake and would refresh each
     // wall's and ground's box again, which the sync does when one moves.
-    for (auto& b : impl.bodies)
+    // The write-back reads only the body's own Bullet object, which the box
+    // refresh leaves as it is: one walk does both, the boxes still refreshed
+    // in the bodies' order.
+    for (auto& b : impl.bodies) {
         if (b->inWorld && b->rb->isActive()) impl.world.updateSingleAabb(b->rb.get());
-    for (auto& b : impl.bodies)
         if (!StepOps::writeBackParked(*b)) StepOps::writeBack(*b);
+    }
     impl.worldChanged();  // the bodies moved (and the fast ones were swept back)
     ++impl.stepCount;
     collectContactEvents(impl);
