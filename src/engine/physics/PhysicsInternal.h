@@ -58,6 +58,16 @@ struct ObjectRef {
     // moves while the step's pairs are collided, so the first look answers
     // for all.
     long lookedStep = -1;
+    // Whether the object may have moved or been reshaped since the
+    // dispatcher last compared it: raised by every write of its pose or
+    // shape here (attach, static refresh, placement, compound rebuild,
+    // mass-centre shift, sweep) and, for a body, by every step it ends not
+    // asleep (Bullet moves a body only while it is awake: its integration
+    // and solver skip a body asleep, and nothing puts a body to sleep after
+    // they moved it within a step). While it is down the comparison could
+    // only find the object unchanged, so it is not made: a parked prop's
+    // and the ground's look, once a step each.
+    bool mayHaveChanged = true;
 };
 
 // Bullet counts a bare static collision object (ground, wall, trigger) as
@@ -92,7 +102,11 @@ public:
     void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
                                    btDispatcher* dispatcher) override;
     const btOverlappingPairCache* hashedPairs = nullptr;
-    bool bulletWalk = false;  // tests: Bullet's own walk
+    // Tests: Bullet's own walk, and every look compared even where
+    // ObjectRef::mayHaveChanged is down; a look that then finds a change
+    // behind a lowered flag is counted in missedChanges (there must be none).
+    bool bulletWalk = false;
+    mutable std::uint64_t missedChanges = 0;  // counted by the const look
 
 private:
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);

@@ -108,6 +108,7 @@ struct StepOps {
         back.setOrigin(from.getOrigin() + motion * t);
         rb.setWorldTransform(back);
         rb.setInterpolationWorldTransform(back);
+        bp.ref.mayHaveChanged = true;
         impl.world.updateSingleAabb(&rb);
     }
 
@@ -193,8 +194,10 @@ void PhysicsWorld::onPhysicsAdvance(Engine&, float dt) {
     // wall's and ground's box again, which the sync does when one moves.
     // The write-back reads only the body's own Bullet object, which the box
     // refresh leaves as it is: one walk does both, the boxes still refreshed
-    // in the bodies' order.
+    // in the bodies' order. A body that ends the step not asleep may have
+    // been moved by it (ObjectRef::mayHaveChanged).
     for (auto& b : impl.bodies) {
+        if (b->rb->getActivationState() != ISLAND_SLEEPING) b->ref.mayHaveChanged = true;
         if (b->inWorld && b->rb->isActive()) impl.world.updateSingleAabb(b->rb.get());
         if (!StepOps::writeBackParked(*b)) StepOps::writeBack(*b);
     }

@@ -90,6 +90,7 @@ void refreshStaticPose(WorldImpl& impl, ColliderProxy& p) {
     const Quat rot = t.rotation();
     if (!sameVec(pos, p.writtenPosition) || !sameQuat(rot, p.writtenRotation)) {
         p.object->setWorldTransform(staticPose(p, pos, rot));
+        p.ref.mayHaveChanged = true;
         p.writtenPosition = pos;
         p.writtenRotation = rot;
         impl.world.updateSingleAabb(p.object.get());
@@ -293,6 +294,7 @@ struct SyncOps {
             bp.rb->setCcdMotionThreshold(inner);
             bp.sweepThreshold = inner;
         }
+        bp.ref.mayHaveChanged = true;  // a new shape
         bp.appliedMass = -1;  // mass properties again
         bp.fieldsSettled = false;
         bp.everWritten = false;  // place it from the transform
@@ -456,6 +458,7 @@ struct SyncOps {
         if (body.hasMoveTarget_) pos = body.moveTarget_;
         if (body.hasRotateTarget_) rot = body.rotateTarget_;
         const btTransform t(toBt(rot), toBt(pos + rot * bp.comBody));
+        bp.ref.mayHaveChanged = true;
         if (body.isKinematic && bp.everWritten) {
             rb.setWorldTransform(t);  // Bullet derives the velocity from the last pose
         } else {

@@ -131,6 +131,10 @@ bool WorldDispatcher::changedThisStep(const btCollisionObject* object) const {
     if (!ref) return true;
     if (ref->lookedStep == *stepCount) return ref->changedStep == *stepCount;
     ref->lookedStep = *stepCount;
+    // changedStep was set at an earlier look, so it is not this step's.
+    const bool mayHaveChanged = ref->mayHaveChanged;
+    if (!mayHaveChanged && !bulletWalk) return false;
+    ref->mayHaveChanged = false;
     const btTransform& pose = object->getWorldTransform();
     const btCollisionShape* shape = object->getCollisionShape();
     const int shapeRevision = shape && shape->isCompound()
@@ -142,6 +146,7 @@ bool WorldDispatcher::changedThisStep(const btCollisionObject* object) const {
         ref->seenShape = shape;
         ref->seenShapeRevision = shapeRevision;
         ref->changedStep = *stepCount;
+        if (!mayHaveChanged) ++missedChanges;
     }
     return ref->changedStep == *stepCount;
 }
@@ -245,6 +250,7 @@ void moveCenterOfMass(WorldImpl& impl, BodyProxy& bp, Vec3 comBody) {
     rb.setLinearVelocity(rb.getLinearVelocity() + rb.getAngularVelocity().cross(worldShift));
     t.setOrigin(t.getOrigin() + worldShift);
     rb.setCenterOfMassTransform(t);
+    bp.ref.mayHaveChanged = true;
     if (bp.compound) {
         const int n = bp.compound->getNumChildShapes();
         for (int i = 0; i < n; ++i) {

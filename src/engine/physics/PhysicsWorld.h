@@ -116,6 +116,11 @@ public:
     // was the world's own.
     void useBulletStepForTests(bool on);
     std::uint64_t singleIslandStepsForTests() const;
+    // While Bullet's walks are on, the dispatcher also compares every object
+    // it would have taken as unchanged without a look: the looks since
+    // creation that found a change there anyway (a write that did not mark
+    // the object; there must be none).
+    std::uint64_t unmarkedChangesForTests() const;
     // A line query's answer from Bullet's own ray test of the world (no
     // cache, no mesh grids), for tests to hold the world's answers to.
     bool bulletLinecastForTests(Vec3 from, Vec3 to, RaycastHit* hit = nullptr, QueryOptions opts = {});

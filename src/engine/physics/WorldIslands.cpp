@@ -273,5 +273,6 @@ void PhysicsWorld::useBulletStepForTests(bool on) {
     impl_->dispatcher.bulletWalk = on;
 }
 std::uint64_t PhysicsWorld::singleIslandStepsForTests() const { return impl_->world.singleIslandSteps(); }
+std::uint64_t PhysicsWorld::unmarkedChangesForTests() const { return impl_->dispatcher.missedChanges; }
 
 }  // namespace eng

@@ -149,15 +149,36 @@ TEST(IslandPass, CrowdBeyondOneSolverBatchKeepsBulletsResults) {
 
 
 // Props removed mid-scene (destroyed and disabled), added later, one turned
-// kinematic and back, and one thrown up so that it wakes.
-std::vector<std::vector<BodyState>> runChurn(bool bulletStep, std::uint64_t* ourPasses) {
+// kinematic and back, and one thrown up so that it wakes. Then, while they
+// sleep, every way the world moves or reshapes an object without waking it
+// or while it sleeps: a mass-centre shift, a static gate put down on a prop,
+// a collider added below one, a teleport; each prop woken afterwards, so a
+// contact the dispatcher missed would show in its motion, and left to fall
+// asleep again where it came to rest. The dispatcher
+// skips its look at an object nothing marked since the last one: the run
+// with Bullet's walks compares them all and counts a change behind a mark
+// left down (`unmarked`).
+std::vector<std::vector<BodyState>> runChurn(bool bulletStep, std::uint64_t* ourPasses, std::uint64_t* unmarked) {
     Engine e;
     PhysicsWorld::of(e).useBulletStepForTests(bulletStep);
     makeGround(e, 60, 10);
     std::vector<RigidBody*> bodies;
-    for (int i = 0; i < 10; ++i) bodies.push_back(&prop(e, "P" + std::to_string(i), {-10.0f + 2.5f * i, 0.3f + 0.05f * i, 3}));
+    for (int i = 0; i < 10; ++i) bodies.push_back(&prop(e, std::string("P") + std::to_string(i), {-10.0f + 2.5f * i, 0.3f + 0.05f * i, 3}));
+    GameObject& gate = e.createObject("Gate");
+    gate.transform().setPosition({0, 5, 40});
+    gate.addComponent<BoxCollider>().size = {1, 0.2f, 1};
     std::vector<std::vector<BodyState>> out;
-    for (int step = 0; step < 500; ++step) {
+    for (int step = 0; step < 700; ++step) {
+        if (step == 360) bodies[1]->setCenterOfMass({0.05f, 0.2f, 0});
+        if (step == 370) gate.transform().setPosition(bodies[3]->position() + Vec3{0, 0.65f, 0});
+        if (step == 380) {
+            GameObject& cap = e.createObject("Cap", &bodies[4]->transform());
+            cap.transform().setLocalPosition({0, 0.85f, 0});
+            cap.addComponent<BoxCollider>().size = {0.3f, 0.3f, 0.3f};
+        }
+        if (step == 390) bodies[6]->transform().setPosition(bodies[6]->position() + Vec3{0.3f, 0, 0});
+        if (step == 420)
+            for (int i : {1, 3, 4}) bodies[i]->wakeUp();
         if (step == 60) e.destroy(bodies[2]->gameObject());
         if (step == 90) bodies[5]->setEnabled(false);
         if (step == 120) bodies[5]->setEnabled(true);
@@ -176,13 +197,15 @@ std::vector<std::vector<BodyState>> runChurn(bool bulletStep, std::uint64_t* our
         out.push_back(std::move(now));
     }
     *ourPasses = PhysicsWorld::of(e).singleIslandStepsForTests();
+    *unmarked = PhysicsWorld::of(e).unmarkedChangesForTests();
     return out;
 }
 
 TEST(IslandPass, PropsRemovedAddedAndMadeKinematicKeepBulletsResults) {
-    std::uint64_t a = 0, b = 0;
-    const auto ours = runChurn(false, &a);
-    const auto bullets = runChurn(true, &b);
+    std::uint64_t a = 0, b = 0, unmarked = 0, unused = 0;
+    const auto ours = runChurn(false, &a, &unused);
+    const auto bullets = runChurn(true, &b, &unmarked);
+    EXPECT_EQ(unmarked, 0u) << "an object moved or reshaped without its mark";
     ASSERT_EQ(ours.size(), bullets.size());
     for (std::size_t s = 0; s < ours.size(); ++s) {
         ASSERT_EQ(ours[s].size(), bullets[s].size());
