@@ -104,10 +104,9 @@ Collider* firstCollider(const btPersistentManifold& m, bool body0) {
     return body0 ? colliderOf(m.getBody0(), cp.m_index0) : colliderOf(m.getBody1(), cp.m_index1);
 }
 
-}  // namespace
-
-void collectContactEvents(WorldImpl& impl) {
-    const long step = impl.stepCount;
+// Every manifold's pair: touched in this step, and begun (with its event)
+// when it has no record yet.
+void collectTouches(WorldImpl& impl, long step) {
     std::vector<int>& eventOfPair = impl.eventOfPair;
     eventOfPair.assign(impl.pairs.size(), -1);
     const int n = impl.dispatcher.getNumManifolds();
@@ -160,7 +159,10 @@ void collectContactEvents(WorldImpl& impl) {
         }
         if (!trigger) addContacts(impl.events[eventOfPair[index]], *m, swapped, a, b);
     }
-    // Pairs not touched this step have ended.
+}
+
+// Pairs not touched this step have ended (triggers left); true when any did.
+bool endUntouched(WorldImpl& impl, long step) {
     bool removed = false;
     for (const PairRecord& rec : impl.pairs) {
         if (!ended(rec, step)) continue;
@@ -178,12 +180,40 @@ void collectContactEvents(WorldImpl& impl) {
         std::erase_if(impl.pairs, [&](const PairRecord& r) { return ended(r, step); });
         reindex(impl);
     }
+    return removed;
+}
+
+}  // namespace
+
+void collectContactEvents(WorldImpl& impl) {
+    const long step = impl.stepCount;
+    WorldImpl::TouchMemo& memo = impl.touchMemo;
+    const bool same = memo.valid && memo.step == step - 1 &&
+                      memo.manifoldRevision == impl.dispatcher.manifoldRevision &&
+                      memo.pairsRevision == impl.pairsRevision;
+    if (same) {
+        for (std::size_t i : memo.touched) impl.pairs[i].lastStep = step;
+    } else {
+        collectTouches(impl, step);
+    }
+    if (endUntouched(impl, step) || !same) {
+        memo.touched.clear();
+        for (std::size_t i = 0; i < impl.pairs.size(); ++i)
+            if (impl.pairs[i].lastStep == step) memo.touched.push_back(i);
+    }
+    memo.valid = true;
+    memo.step = step;
+    memo.manifoldRevision = impl.dispatcher.manifoldRevision;
+    memo.pairsRevision = impl.pairsRevision;
 }
 
 void forgetPairs(WorldImpl& impl, const ObjectRef* ref) {
     const std::size_t before = impl.pairs.size();
     std::erase_if(impl.pairs, [&](const PairRecord& r) { return r.a == ref || r.b == ref; });
-    if (impl.pairs.size() != before) reindex(impl);
+    if (impl.pairs.size() != before) {
+        reindex(impl);
+        ++impl.pairsRevision;
+    }
 }
 
 void forgetCollider(WorldImpl& impl, const Collider* collider) {

@@ -101,6 +101,17 @@ public:
     // (a Bullet hashed cache, checked when the world is made).
     void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
                                    btDispatcher* dispatcher) override;
+    // Moves whenever a manifold may have been made, let go, cleared or
+    // given new points: every pair handed to Bullet's near callback (ours
+    // returns early only for pairs it leaves as they are), every manifold
+    // made, released or cleared, and every walk with a near callback not
+    // ours. While it holds, every manifold holds the points it had, in the
+    // same place in the dispatcher's list (collectContactEvents). The
+    // solver writes only impulses into them.
+    std::uint64_t manifoldRevision = 0;
+    btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override;
+    void releaseManifold(btPersistentManifold* manifold) override;
+    void clearManifold(btPersistentManifold* manifold) override;
     const btOverlappingPairCache* hashedPairs = nullptr;
     // Tests: Bullet's own walk, and every look compared even where
     // ObjectRef::mayHaveChanged is down; a look that then finds a change
@@ -480,6 +491,20 @@ struct WorldImpl {
     // collectContactEvents' per-pair event index, kept between steps so that
     // a step does not allocate it anew.
     std::vector<int> eventOfPair;
+    // Moves whenever a pair leaves `pairs` other than in collectContactEvents
+    // (an object left the world).
+    std::uint64_t pairsRevision = 0;
+    // What the last collectContactEvents left: the indices in `pairs` of the
+    // pairs touching in that step, the dispatcher's manifoldRevision and
+    // pairsRevision then. While both still hold in the next step, every
+    // manifold reads as it did, so the same pairs touch and no other begins:
+    // the step only marks them touched again (a parked prop on the ground).
+    struct TouchMemo {
+        bool valid = false;
+        long step = 0;
+        std::uint64_t manifoldRevision = 0, pairsRevision = 0;
+        std::vector<std::size_t> touched;
+    } touchMemo;
 };
 
 // Collider of a contact on `object` (child `index` of a compound body).

@@ -86,8 +86,25 @@ void WorldDispatcher::nearCallback(btBroadphasePair& pair, btCollisionDispatcher
                                    const btDispatcherInfo& info) {
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    if (pair.m_algorithm && static_cast<const WorldDispatcher&>(dispatcher).settled(a, b)) return;
+    auto& ours = static_cast<WorldDispatcher&>(dispatcher);
+    if (pair.m_algorithm && ours.settled(a, b)) return;
+    ++ours.manifoldRevision;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+btPersistentManifold* WorldDispatcher::getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) {
+    ++manifoldRevision;
+    return btCollisionDispatcher::getNewManifold(b0, b1);
+}
+
+void WorldDispatcher::releaseManifold(btPersistentManifold* manifold) {
+    ++manifoldRevision;
+    btCollisionDispatcher::releaseManifold(manifold);
+}
+
+void WorldDispatcher::clearManifold(btPersistentManifold* manifold) {
+    ++manifoldRevision;
+    btCollisionDispatcher::clearManifold(manifold);
 }
 
 // What Bullet's dispatch does (a pair callback handed to the hashed pair
@@ -101,6 +118,7 @@ void WorldDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCach
                                                 btDispatcher* dispatcher) {
     if (bulletWalk || pairCache != hashedPairs || info.m_deterministicOverlappingPairs ||
         getNearCallback() != nearCallback) {
+        if (getNearCallback() != nearCallback) ++manifoldRevision;
         btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
         return;
     }

@@ -484,6 +484,79 @@ TEST(Collisions, StaticMovedOntoSeveralSleepersMeetsEveryOne) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(listeners[i]->left.size(), 1u) << "cone " << i;
 }
 
+// A step in which no manifold was made, let go or given new points only
+// marks the pairs that touched in the step before as touching again. Each
+// case changes the touches without making or letting go of a manifold, or
+// drops a pair's record without one, and the hooks must still come as a
+// full look at every manifold gives them: a box thrown up (its ground pair
+// and manifold let go by the broadphase, in steps with nothing collided)
+// lands again and begins a second touch; a kinematic diamond drawn 2 cm back from
+// a trigger it overlaps (their boxes still overlap and the points stay,
+// now apart) leaves it; a
+// crate thrown clear of the ground and destroyed while its ground touch
+// waits out its grace steps leaves the other crate's touch unbroken, however
+// long that one rests and whenever it wakes.
+TEST(Collisions, TouchesHoldWhenAStepLeavesEveryManifoldAsItWas) {
+    const auto crate = [](Engine& e, const char* name, Vec3 at) -> GameObject& {
+        GameObject& o = e.createObject(name);
+        o.transform().setPosition(at);
+        o.addComponent<RigidBody>().mass = 4;
+        o.addComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+        return o;
+    };
+    {
+        SCOPED_TRACE("thrown up");
+        Engine e;
+        makeGround(e, 100, 10);
+        GameObject& box = crate(e, "Box", {0, 0.26f, 0});
+        auto& heard = box.addComponent<Listener>();
+        e.runFor(1.0f);
+        ASSERT_EQ(heard.collisions.size(), 1u);
+        box.getComponent<RigidBody>()->setVelocity({0, 5, 0});
+        e.runFor(2.0f);
+        EXPECT_EQ(heard.collisions.size(), 2u) << "landed again after its ground pair was let go in flight";
+    }
+    {
+        SCOPED_TRACE("drawn back from a trigger");
+        Engine e;
+        // A 1 m cube turned 45 degrees about z: its upper right face lies on
+        // x + y = 0.707 m. The trigger's lower left corner at (0.34, 0.34)
+        // is 2 cm inside it.
+        GameObject& diamond = e.createObject("Diamond");
+        diamond.transform().setRotation(Quat::angleAxis(45, Vec3::forward()));
+        auto& body = diamond.addComponent<RigidBody>();
+        body.isKinematic = true;
+        diamond.addComponent<BoxCollider>();
+        auto& heard = diamond.addComponent<Listener>();
+        GameObject& gate = e.createObject("Gate");
+        gate.transform().setPosition({0.84f, 0.84f, 0});
+        gate.addComponent<BoxCollider>().isTrigger = true;
+        e.runFor(0.1f);
+        ASSERT_EQ(heard.entered.size(), 1u);
+        body.movePosition({-0.02f, -0.02f, 0});  // 2.8 cm back along the face's normal: 8 mm apart
+        e.runFor(0.1f);
+        EXPECT_EQ(heard.left.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("thrown and destroyed");
+        Engine e;
+        makeGround(e, 100, 10);
+        GameObject& thrown = crate(e, "Thrown", {-2, 0.26f, 0});
+        GameObject& resting = crate(e, "Resting", {2, 0.26f, 0});
+        auto& heard = resting.addComponent<Listener>();
+        e.runFor(4.0f);
+        ASSERT_TRUE(resting.getComponent<RigidBody>()->isSleeping());
+        thrown.getComponent<RigidBody>()->setVelocity({0, 10, 0});
+        e.runFrame(kStep);
+        e.runFrame(kStep);
+        e.destroy(thrown);
+        e.runFor(1.0f);
+        resting.getComponent<RigidBody>()->wakeUp();
+        e.runFor(0.5f);
+        EXPECT_EQ(heard.collisions.size(), 1u) << "its landing only: the touch never ended";
+    }
+}
+
 TEST(Collisions, BoxSlidesOverMeshSeamsWithoutBumping) {
     Engine e;
     auto ice = std::make_shared<SurfaceMaterial>(SurfaceMaterial{"ice", 0.0f, 0.0f, 0.0f});
