@@ -593,6 +593,9 @@ void solveWheels(WorldImpl& impl, BodyProxy& body, float dt, Vec3 gravity, int i
 void collectContactEvents(WorldImpl& impl);
 // Forget pairs that involve `ref` (its object left the world).
 void forgetPairs(WorldImpl& impl, const ObjectRef* ref);
+// After a layer change of `object` (or of the matrix): its pairs asked again
+// through the layer filter at once (PhysicsSync.cpp).
+void refilterPairs(WorldImpl& impl, btCollisionObject& object);
 void forgetCollider(WorldImpl& impl, const Collider* collider);
 
 }  // namespace eng::physics_detail

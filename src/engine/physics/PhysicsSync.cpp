@@ -75,12 +75,44 @@ void attachStaticObject(WorldImpl& impl, ColliderProxy& p) {
     impl.worldChanged();
 }
 
+}  // namespace
+
+// Bullet asks the layer filter only when a pair is made, and the tree
+// broadphase makes a pair only when a box moves out of its fattened leaf;
+// a pair whose boxes already overlap lives on until they part. So after a
+// layer change the object's pairs go, and the pairs its leaf overlaps now
+// are offered again at once, each through the filter: the same pairs the
+// tree's own collide would make (leaf against leaf, a fixed leaf only
+// against the moving set), placed at the end of the pair list.
+void refilterPairs(WorldImpl& impl, btCollisionObject& object) {
+    auto* self = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+    if (!self) return;
+    btOverlappingPairCache* cache = impl.world.getPairCache();
+    cache->removeOverlappingPairsContainingProxy(self, &impl.dispatcher);
+    struct Offer : btDbvt::ICollide {
+        btOverlappingPairCache* cache;
+        btDbvtProxy* self;
+        void Process(const btDbvtNode* leaf) override {
+            auto* other = static_cast<btDbvtProxy*>(leaf->data);
+            if (other != self) cache->addOverlappingPair(self, other);
+        }
+    } offer;
+    offer.cache = cache;
+    offer.self = self;
+    btDbvtBroadphase& tree = impl.broadphase;
+    tree.m_sets[0].collideTV(tree.m_sets[0].m_root, self->leaf->volume, offer);
+    if (self->stage != btDbvtBroadphase::STAGECOUNT)
+        tree.m_sets[1].collideTV(tree.m_sets[1].m_root, self->leaf->volume, offer);
+}
+
+namespace {
+
 void refreshLayer(WorldImpl& impl, ColliderProxy& p) {
     const int layer = p.collider->gameObject().layer();
     if (layer != p.ref.layer) {
         p.ref.layer = layer;
         impl.worldChanged();
-        impl.world.getPairCache()->cleanProxyFromPairs(p.object->getBroadphaseHandle(), &impl.dispatcher);
+        refilterPairs(impl, *p.object);
     }
 }
 
@@ -388,6 +420,9 @@ struct SyncOps {
             } else {
                 rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
             }
+            // The flag only decides whether a later world gravity reaches the
+            // body; Bullet pulls each body by the gravity it holds itself.
+            if (bp.inWorld) rb.setGravity(body.useGravity ? toBt(gravity) : btVector3(0, 0, 0));
             bp.appliedGravity = body.useGravity;
         }
         if (!body.isKinematic && body.sleepThreshold != bp.appliedSleep) {
@@ -403,8 +438,7 @@ struct SyncOps {
         if (layer != bp.ref.layer) {
             bp.ref.layer = layer;
             impl.worldChanged();
-            if (bp.inWorld)
-                impl.world.getPairCache()->cleanProxyFromPairs(rb.getBroadphaseHandle(), &impl.dispatcher);
+            if (bp.inWorld) refilterPairs(impl, rb);
         }
         if (!bp.inWorld) {
             impl.world.addRigidBody(&rb, kAllGroups, kAllGroups);
@@ -510,11 +544,9 @@ void PhysicsWorld::syncStructure() {
         if (!SyncOps::placementHolds(*b)) SyncOps::placeBody(impl, *b);
     }
     if (layersDirty_) {
-        // Pairs made under the old matrix go; the broadphase re-asks the filter.
-        for (int i = 0; i < impl.world.getNumCollisionObjects(); ++i) {
-            btCollisionObject* o = impl.world.getCollisionObjectArray()[i];
-            impl.world.getPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), &impl.dispatcher);
-        }
+        // Every pair is asked again under the new matrix (refilterPairs).
+        for (int i = 0; i < impl.world.getNumCollisionObjects(); ++i)
+            refilterPairs(impl, *impl.world.getCollisionObjectArray()[i]);
         layersDirty_ = false;
     }
     structureDirty_ = false;

@@ -328,6 +328,50 @@ TEST(Collisions, LayerMatrixLetsBodiesPassThrough) {
     }
 }
 
+// Layers changed while the boxes already overlap: the crate resting on the
+// ground, or sunk into it on a layer that passes it. The pair must be asked
+// again at once, not only after the boxes part.
+TEST(Collisions, LayerChangesWhileTouchingTakeEffectAtOnce) {
+    struct Case {
+        const char* change;
+        bool startsThrough;  // crate on layer 3, which passes the ground, from the start
+        void (*apply)(PhysicsWorld&, GameObject& crate, GameObject& ground);
+        bool fallsThrough;
+    };
+    const Case cases[] = {
+        {"nothing", false, [](PhysicsWorld&, GameObject&, GameObject&) {}, false},
+        {"crate moved to a passing layer", false, [](PhysicsWorld&, GameObject& c, GameObject&) { c.setLayer(3); },
+         true},
+        {"ground moved to a passing layer", false, [](PhysicsWorld&, GameObject&, GameObject& g) { g.setLayer(3); },
+         true},
+        {"crate's layer made to pass", false,
+         [](PhysicsWorld& w, GameObject&, GameObject&) { w.setLayersCollide(0, 0, false); }, true},
+        {"sunk crate moved back to a meeting layer", true, [](PhysicsWorld&, GameObject& c, GameObject&) { c.setLayer(0); },
+         false},
+        {"sunk crate's layer made to meet", true,
+         [](PhysicsWorld& w, GameObject&, GameObject&) { w.setLayersCollide(3, 0, true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Engine e;
+        PhysicsWorld& world = PhysicsWorld::of(e);
+        world.setLayersCollide(3, 0, false);
+        GameObject& ground = makeGround(e, 50, 10).gameObject();
+        GameObject& crate = e.createObject("Crate");
+        crate.setLayer(c.startsThrough ? 3 : 0);
+        // Resting on the ground, or 5 cm into it when it passes.
+        crate.transform().setPosition({3, c.startsThrough ? 0.45f : 0.5f, 3});
+        auto& body = crate.addComponent<RigidBody>();
+        body.mass = 20;
+        body.sleepThreshold = 0;
+        crate.addComponent<BoxCollider>().size = {2, 1, 2};
+        e.runFor(c.startsThrough ? kStep : 1.0f);
+        c.apply(world, crate, ground);
+        e.runFor(1.5f);
+        EXPECT_EQ(crate.transform().position().y < -0.5f, c.fallsThrough) << crate.transform().position().y;
+    }
+}
+
 TEST(Collisions, CarAt250KmhStopsAtAThinWallAndReportsTheImpact) {
     Engine e;
     makeGround(e, 300, 10);

@@ -433,6 +433,30 @@ TEST(RigidBody, FieldChangedAfterStepsOfTheSameFieldsTakesEffect) {
     }
 }
 
+// useGravity switched on a body already stepping: Bullet keeps a gravity per
+// body, given when the body joins, so the switch must hand it over too.
+TEST(RigidBody, GravitySwitchedWhileFallingTakesEffect) {
+    Engine e;
+    GameObject& o = e.createObject("Drop");
+    o.transform().setPosition({0, 100, 0});
+    auto& body = o.addComponent<RigidBody>();
+    body.sleepThreshold = 0;
+    o.addComponent<BoxCollider>().size = {1, 1, 1};
+    const float g = -PhysicsWorld::of(e).gravity().y;  // m/s^2, > 0
+    for (int i = 0; i < 5; ++i) e.runFrame(kStep);
+    struct Phase {
+        bool useGravity;
+        float gained;  // downward speed gained over five steps, m/s
+    };
+    for (const Phase p : {Phase{false, 0.0f}, Phase{true, 5 * kStep * g}, Phase{false, 0.0f}}) {
+        SCOPED_TRACE(p.useGravity ? "on" : "off");
+        body.useGravity = p.useGravity;
+        const float before = body.velocity().y;
+        for (int i = 0; i < 5; ++i) e.runFrame(kStep);
+        EXPECT_NEAR(before - body.velocity().y, p.gained, 1e-3f);
+    }
+}
+
 // The step refreshes the boxes of the objects that can wake, a list found
 // again whenever Bullet's object array changes: bodies and colliders that
 // leave (taking their objects with them) and join between steps must leave
