@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/SceneVersion.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -48,7 +49,7 @@ public:
             }
             ++hits_;
             grounded = e.grounded;
-            if (grounded && hit) *hit = e.hit;
+            if (grounded && hit) copyHit(*hit, e.hit);
             return true;
         }
         return false;
@@ -119,6 +120,14 @@ public:
     };
 
 private:
+    // The struct in 16-byte pieces: as one assignment it is compiled as a
+    // string move, a dozen steps for its 48 bytes.
+    static void copyHit(RaycastHit& to, const RaycastHit& from) {
+        static_assert(std::is_trivially_copyable_v<RaycastHit> && sizeof(RaycastHit) % 16 == 0);
+        auto* d = reinterpret_cast<unsigned char*>(&to);
+        const auto* s = reinterpret_cast<const unsigned char*>(&from);
+        for (std::size_t i = 0; i < sizeof(RaycastHit); i += 16) std::memcpy(d + i, s + i, 16);
+    }
     static Key keyOf(Vec3 from, Vec3 to, const QueryOptions& opts) {
         Key k;
         const float f[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
