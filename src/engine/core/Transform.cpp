@@ -35,14 +35,14 @@ void Transform::writeLocalPosition(Vec3 p) {
 void Transform::writeLocalRotation(Quat q) {
     localRotation_ = q;
     dropLocal();
-    markStale(kRotationFresh | kAxesFresh | kPointMaps);
+    markStale(kRotationMaps);
 }
 
 void Transform::writeLocalPose(Vec3 p, Quat q) {
     localPosition_ = p;
     localRotation_ = q;
     dropLocal();
-    markStale(kRotationFresh | kAxesFresh | kPointMaps);
+    markStale(kRotationMaps);
 }
 
 void Transform::writeLocalScale(Vec3 s) {
@@ -240,15 +240,22 @@ Quat Transform::computeRotation() const {
     return worldRotation_;
 }
 
+// Reads rotation() first, so the bit is set only on a node whose rotation
+// is fresh: dropping the two together then keeps markStale's invariant.
+void Transform::computeInverseRotation() const {
+    inverseRotation_ = inverse(rotation());
+    fresh_ |= kInverseRotationFresh;
+}
+
 void Transform::setRotation(Quat world) {
-    writeLocalRotation(normalized(parent_ ? inverse(parent_->rotation()) * world : world));
+    writeLocalRotation(normalized(parent_ ? parent_->inverseRotation() * world : world));
 }
 
 // Neither local value depends on the other, so both are worked out first and
 // the subtree is marked once (the car body is placed like this every step).
 void Transform::setPositionAndRotation(Vec3 p, Quat q) {
     const Vec3 localP = parent_ ? parent_->inverseTransformPoint(p) : p;
-    const Quat localQ = normalized(parent_ ? inverse(parent_->rotation()) * q : q);
+    const Quat localQ = normalized(parent_ ? parent_->inverseRotation() * q : q);
     writeLocalPose(localP, localQ);
 }
 

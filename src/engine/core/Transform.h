@@ -106,7 +106,7 @@ public:
     // bits). Falls back to that round trip when `ancestor` is not above.
     Vec3 positionIn(const Transform& ancestor) const;
     Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
-    Vec3 inverseTransformDirection(Vec3 world) const { return inverse(rotation()) * world; }
+    Vec3 inverseTransformDirection(Vec3 world) const { return inverseRotation() * world; }
     Vec3 transformVector(Vec3 local) const { return worldAxes() * local; }                 // with scale
     Vec3 inverseTransformVector(Vec3 world) const { return inverseWorld().axes * world; }  // with scale
 
@@ -144,6 +144,12 @@ private:
     //   kInverseFresh (inverse_): the parent links and the local position,
     //                   rotation and scale of itself and every ancestor;
     //   kRotationFresh: the parent links and the local rotation of itself and every ancestor;
+    //   kInverseRotationFresh (inverseRotation_): what kRotationFresh reads,
+    //                   dropped with it always, and set only while the
+    //                   rotation is fresh. A child's world-rotation write
+    //                   reads it, so the car's four wheel models under one
+    //                   holder invert the holder's rotation once a step, not
+    //                   once each;
     //   kScaleFresh:    the parent links and the local scale of itself and every ancestor;
     //   kLocalFresh (localAxes_), kLocalInverseFresh (localInverse_): its own
     //                   local rotation and scale only, so they are dropped on
@@ -151,8 +157,8 @@ private:
     //                   the car body turns every step and most steps map only
     //                   forward through it.
     // Invariant, which lets markStale stop at the first node with nothing to
-    // clear: a node with one of the first five bits stale has only
-    // descendants with it stale. The compute functions keep it because they
+    // clear: a node with one of the bits other than the two local ones stale
+    // has only descendants with it stale. The compute functions keep it because they
     // ask the parent for its (then cached) values first. A new Transform
     // starts all stale and childless, so parenting it directly (as Engine
     // does on creation) keeps it. Sibling order does not enter any value.
@@ -164,11 +170,14 @@ private:
         kInverseFresh = 16,
         kLocalFresh = 32,
         kLocalInverseFresh = 64,
+        kInverseRotationFresh = 128,
     };
     // What a write of the local position drops (a rotation or scale write
     // drops these, the axes and its own bit).
     static constexpr unsigned char kPointMaps = kPositionFresh | kInverseFresh;
-    static constexpr unsigned char kAllFresh = kPointMaps | kAxesFresh | kRotationFresh | kScaleFresh;
+    // What a write of the local rotation drops at the node and below.
+    static constexpr unsigned char kRotationMaps = kRotationFresh | kInverseRotationFresh | kAxesFresh | kPointMaps;
+    static constexpr unsigned char kAllFresh = kRotationMaps | kScaleFresh;
     void markStale(unsigned char bits);
     void dropLocal() { fresh_ = static_cast<unsigned char>(fresh_ & ~(kLocalFresh | kLocalInverseFresh)); }
     const Axes& worldAxes() const {
@@ -178,6 +187,11 @@ private:
     const Inverse& inverseWorld() const {
         if (!(fresh_ & kInverseFresh)) computeInverse();
         return inverse_;
+    }
+    // inverse(rotation()), bit for bit.
+    Quat inverseRotation() const {
+        if (!(fresh_ & kInverseRotationFresh)) computeInverseRotation();
+        return inverseRotation_;
     }
     const Axes& localAxes() const {
         if (!(fresh_ & kLocalFresh)) computeLocalAxes();
@@ -193,6 +207,7 @@ private:
     void computeAxes() const;
     void computeInverse() const;
     Quat computeRotation() const;
+    void computeInverseRotation() const;
     Vec3 computeScale() const;
     // Every write of the local pose goes through these, so none can miss its invalidation.
     void writeLocalPosition(Vec3 p);
@@ -213,6 +228,7 @@ private:
     mutable Axes localAxes_{};
     mutable Axes localInverse_{};
     mutable Quat worldRotation_{};
+    mutable Quat inverseRotation_{};
     mutable Vec3 worldScale_{1, 1, 1};
     std::uint64_t poseStamp_ = 0;
     mutable unsigned char fresh_ = 0;

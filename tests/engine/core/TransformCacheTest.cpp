@@ -91,10 +91,12 @@ struct MatrixReads {
     const Quat rot = t.rotation(), rotWant = walkRotation(t);
     const Vec3 sc = t.lossyScale(), scWant = walkScale(t);
     const Vec3 dir = t.transformDirection(kProbe), dirWant = rotWant * kProbe;
+    const Vec3 back = t.inverseTransformDirection(kProbe), backWant = inverse(rotWant) * kProbe;
     std::string diff;
     compareBits(diff, "rotation", &rot.x, &rotWant.x, 4);
     compareBits(diff, "lossyScale", &sc.x, &scWant.x, 3);
     compareBits(diff, "transformDirection", &dir.x, &dirWant.x, 3);
+    compareBits(diff, "inverseTransformDirection", &back.x, &backWant.x, 3);
     const MatrixReads m = MatrixReads::of(t);
     compareNear(diff, "position", m.pos, walkPosition(t), rel);
     compareNear(diff, "transformPoint", m.point, walkPoint(t, kProbe), rel);
@@ -334,6 +336,39 @@ TEST_P(TransformCacheTest, InverseHeightIsTheFullInversesYBitForBit) {
             compareBits(diff, "row built alone", rows, full, 4);
             compareBits(diff, "row from the cached inverse", rowsCached, full, 4);
             EXPECT_TRUE(diff.empty()) << t.gameObject().name() << ":" << diff;
+        }
+    }
+}
+
+// A world-rotation write stores the inverse of the parent's rotation as the
+// parent is now times the target, normalized: never an inverse kept from
+// before a change above. The parents' inverses are filled first by writes
+// of the same kind, the way four wheel models share their holder's.
+TEST_P(TransformCacheTest, WorldRotationWritesInvertTheParentAsItIsNow) {
+    const Quat target = Quat::fromEuler({12, -40, 75});
+    const Vec3 where{0.5f, -1.5f, 2.0f};
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        for (bool withPosition : {false, true}) {
+            Chain k;
+            warm(k, GetParam());
+            Transform& spare = k.e.createObject("spare", k.c).transform();
+            for (Transform* parent : {k.g, k.p, k.c}) {
+                spare.setParent(parent, false);
+                spare.setRotation(target);
+            }
+            change.apply(k);
+            for (Transform* t : {k.p, k.c, k.s, &spare}) {
+                if (!t->parent()) continue;
+                const Quat want = normalized(inverse(walkRotation(*t->parent())) * target);
+                if (withPosition) t->setPositionAndRotation(where, target);
+                else t->setRotation(target);
+                const Quat got = t->localRotation();
+                std::string diff;
+                compareBits(diff, withPosition ? "local rotation (with position)" : "local rotation", &got.x, &want.x,
+                            4);
+                EXPECT_TRUE(diff.empty()) << t->gameObject().name() << ":" << diff;
+            }
         }
     }
 }
