@@ -288,7 +288,7 @@ void Zavor_WheelCollider::WheelAlign() {
                                                                  frame.sinZ, frame.cosZ));
 }
 
-const Zavor_WheelCollider::WheelFrame& Zavor_WheelCollider::wheelFrame(const eng::WheelPhysics& wc,
+inline const Zavor_WheelCollider::WheelFrame& Zavor_WheelCollider::wheelFrame(const eng::WheelPhysics& wc,
                                                                       const eng::Transform& wheel,
                                                                       eng::Quat wheelWorld) {
     // The origin reads the local pose of the wheel and of every object above
@@ -305,6 +305,12 @@ const Zavor_WheelCollider::WheelFrame& Zavor_WheelCollider::wheelFrame(const eng
         eng::sameBits(wc.center.x, frameCenter_.x) && eng::sameBits(wc.center.y, frameCenter_.y) &&
         eng::sameBits(wc.center.z, frameCenter_.z))
         return frame_;
+    return newWheelFrame(wc, wheel, wheelWorld);
+}
+
+const Zavor_WheelCollider::WheelFrame& Zavor_WheelCollider::newWheelFrame(const eng::WheelPhysics& wc,
+                                                                         const eng::Transform& wheel,
+                                                                         eng::Quat wheelWorld) {
     frame_.up = wheelWorld * eng::Vec3::up();
     // The z of the quaternion taken as degrees: a barely visible extra roll
     // kept because the tuned look of every car was set with it.

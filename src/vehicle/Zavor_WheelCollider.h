@@ -151,7 +151,11 @@ private:
         float sinZ = 0, cosZ = 1;
     };
     // `wheelWorld` is the wheel's rotation(), read just before.
-    const WheelFrame& wheelFrame(const eng::WheelPhysics& wc, const eng::Transform& wheel, eng::Quat wheelWorld);
+    [[gnu::always_inline]] const WheelFrame& wheelFrame(const eng::WheelPhysics& wc, const eng::Transform& wheel,
+                                                        eng::Quat wheelWorld);
+    // wheelFrame's work when the kept frame does not hold.
+    [[gnu::noinline]] const WheelFrame& newWheelFrame(const eng::WheelPhysics& wc, const eng::Transform& wheel,
+                                                      eng::Quat wheelWorld);
     bool frameKept_ = false;
     const eng::Transform* frameWheel_ = nullptr;
     std::uint64_t frameStamp_ = 0;
