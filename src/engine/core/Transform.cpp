@@ -18,24 +18,10 @@ Vec3 safeDivide(Vec3 a, Vec3 b) {
 // `bits` is a set of k*Fresh bits. Every node that loses a bit moves its
 // stamp; one that has none to lose holds no value read since its last drop,
 // so its stamp needs no move (poseStamp).
-void Transform::markStale(unsigned char bits) {
-    if (!(fresh_ & bits)) return;  // nothing of these fresh here, nor below (invariant in the header)
+void Transform::dropFresh(unsigned char bits) {
     fresh_ = static_cast<unsigned char>(fresh_ & ~bits);
     ++poseStamp_;
     for (Transform* c : children_) c->markStale(bits);
-}
-
-void Transform::writeLocalPosition(Vec3 p) {
-    localPosition_ = p;
-    markStale(kPointMaps);
-}
-
-// Its own position does not read its rotation or scale, but the children's
-// do; marking it too keeps the invariant simple.
-void Transform::writeLocalRotation(Quat q) {
-    localRotation_ = q;
-    dropLocal();
-    markStale(kRotationMaps);
 }
 
 void Transform::writeLocalPose(Vec3 p, Quat q) {
@@ -230,10 +216,6 @@ float Transform::inverseTransformPointY(Vec3 world) const {
     return originY + (rx * world.x + ry * world.y + rz * world.z);
 }
 
-void Transform::setPosition(Vec3 world) {
-    writeLocalPosition(parent_ ? parent_->inverseTransformPoint(world) : world);
-}
-
 Quat Transform::computeRotation() const {
     worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
     fresh_ |= kRotationFresh;
@@ -245,10 +227,6 @@ Quat Transform::computeRotation() const {
 void Transform::computeInverseRotation() const {
     inverseRotation_ = inverse(rotation());
     fresh_ |= kInverseRotationFresh;
-}
-
-void Transform::setRotation(Quat world) {
-    writeLocalRotation(normalized(parent_ ? parent_->inverseRotation() * world : world));
 }
 
 // Neither local value depends on the other, so both are worked out first and

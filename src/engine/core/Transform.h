@@ -62,9 +62,11 @@ public:
     // --- world pose ------------------------------------------------------------
     // The world matrix's origin: the parent's transformPoint(localPosition()), bit for bit.
     Vec3 position() const { return (fresh_ & kPositionFresh) ? worldPosition_ : computePosition(); }
-    void setPosition(Vec3 world);
+    void setPosition(Vec3 world) { writeLocalPosition(parent_ ? parent_->inverseTransformPoint(world) : world); }
     Quat rotation() const { return (fresh_ & kRotationFresh) ? worldRotation_ : computeRotation(); }
-    void setRotation(Quat world);
+    void setRotation(Quat world) {
+        writeLocalRotation(normalized(parent_ ? parent_->inverseRotation() * world : world));
+    }
     Vec3 eulerAngles() const { return rotation().toEuler(); }
     void setEulerAngles(Vec3 degrees) { setRotation(Quat::fromEuler(degrees)); }
     Vec3 lossyScale() const { return (fresh_ & kScaleFresh) ? worldScale_ : computeScale(); }
@@ -178,7 +180,14 @@ private:
     // What a write of the local rotation drops at the node and below.
     static constexpr unsigned char kRotationMaps = kRotationFresh | kInverseRotationFresh | kAxesFresh | kPointMaps;
     static constexpr unsigned char kAllFresh = kRotationMaps | kScaleFresh;
-    void markStale(unsigned char bits);
+    // Drops `bits` here and below. A node with none of them fresh has none
+    // fresh below either (the invariant above), and most writes land on such
+    // a node (a wheel model placed again with nothing read since), so the
+    // test is made in line and costs no call.
+    void markStale(unsigned char bits) {
+        if (fresh_ & bits) dropFresh(bits);
+    }
+    void dropFresh(unsigned char bits);
     void dropLocal() { fresh_ = static_cast<unsigned char>(fresh_ & ~(kLocalFresh | kLocalInverseFresh)); }
     const Axes& worldAxes() const {
         if (!(fresh_ & kAxesFresh)) computeAxes();
@@ -210,8 +219,17 @@ private:
     void computeInverseRotation() const;
     Vec3 computeScale() const;
     // Every write of the local pose goes through these, so none can miss its invalidation.
-    void writeLocalPosition(Vec3 p);
-    void writeLocalRotation(Quat q);
+    void writeLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        markStale(kPointMaps);
+    }
+    // Its own position does not read its rotation or scale, but the
+    // children's do; marking it too keeps the invariant simple.
+    void writeLocalRotation(Quat q) {
+        localRotation_ = q;
+        dropLocal();
+        markStale(kRotationMaps);
+    }
     void writeLocalPose(Vec3 p, Quat q);
     void writeLocalScale(Vec3 s);
 
