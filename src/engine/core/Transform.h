@@ -108,7 +108,12 @@ public:
     // bits). Falls back to that round trip when `ancestor` is not above.
     Vec3 positionIn(const Transform& ancestor) const;
     Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
-    Vec3 inverseTransformDirection(Vec3 world) const { return inverseRotation() * world; }
+    // Uses the kept inverse rotation when there is one but keeps none of its
+    // own: a node is mostly asked once a step (a wheel's slip direction), so
+    // storing it would cost more than it saves. Same bits either way.
+    Vec3 inverseTransformDirection(Vec3 world) const {
+        return ((fresh_ & kInverseRotationFresh) ? inverseRotation_ : inverse(rotation())) * world;
+    }
     Vec3 transformVector(Vec3 local) const { return worldAxes() * local; }                 // with scale
     Vec3 inverseTransformVector(Vec3 world) const { return inverseWorld().axes * world; }  // with scale
 
