@@ -95,12 +95,6 @@ Transform& Transform::root() {
     return *t;
 }
 
-bool Transform::isChildOf(const Transform& ancestor) const {
-    for (const Transform* t = this; t; t = t->parent_)
-        if (t == &ancestor) return true;
-    return false;
-}
-
 int Transform::siblingIndex() const {
     if (!parent_) return 0;
     const auto& s = parent_->children_;

@@ -45,7 +45,13 @@ public:
     // Direct child by name, or a path of names separated by '/'; nullptr when absent.
     Transform* find(std::string_view path) const;
     Transform& root();
-    bool isChildOf(const Transform& ancestor) const;  // true for itself too
+    // True for itself too. In line: the ray filters and the wheels ask it for
+    // every hit, mostly of a ground object one or two levels deep.
+    bool isChildOf(const Transform& ancestor) const {
+        for (const Transform* t = this; t; t = t->parent_)
+            if (t == &ancestor) return true;
+        return false;
+    }
     int siblingIndex() const;
     void setSiblingIndex(int index);
 
