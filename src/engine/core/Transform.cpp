@@ -148,10 +148,9 @@ void Transform::computeLocalInverse() const {
 // The origin of world = parent.world * local is parent.point(p), the very
 // expression the parent's transformPoint(p) evaluates, so the two agree to
 // the bit.
-Vec3 Transform::computePosition() const {
+void Transform::computePosition() const {
     worldPosition_ = parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
     fresh_ |= kPositionFresh;
-    return worldPosition_;
 }
 
 void Transform::computeAxes() const {
@@ -210,10 +209,9 @@ float Transform::inverseTransformPointY(Vec3 world) const {
     return originY + (rx * world.x + ry * world.y + rz * world.z);
 }
 
-Quat Transform::computeRotation() const {
+void Transform::computeRotation() const {
     worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
     fresh_ |= kRotationFresh;
-    return worldRotation_;
 }
 
 // Reads rotation() first, so the bit is set only on a node whose rotation

@@ -67,9 +67,15 @@ public:
 
     // --- world pose ------------------------------------------------------------
     // The world matrix's origin: the parent's transformPoint(localPosition()), bit for bit.
-    Vec3 position() const { return (fresh_ & kPositionFresh) ? worldPosition_ : computePosition(); }
+    Vec3 position() const {
+        if (!(fresh_ & kPositionFresh)) computePosition();
+        return worldPosition_;
+    }
     void setPosition(Vec3 world) { writeLocalPosition(parent_ ? parent_->inverseTransformPoint(world) : world); }
-    Quat rotation() const { return (fresh_ & kRotationFresh) ? worldRotation_ : computeRotation(); }
+    Quat rotation() const {
+        if (!(fresh_ & kRotationFresh)) computeRotation();
+        return worldRotation_;
+    }
     void setRotation(Quat world) {
         writeLocalRotation(normalized(parent_ ? parent_->inverseRotation() * world : world));
     }
@@ -223,10 +229,13 @@ private:
     }
     void computeLocalAxes() const;
     void computeLocalInverse() const;
-    Vec3 computePosition() const;
+    // The compute functions fill the cache and return nothing: the caller
+    // reads the cached value, which costs less than a value handed back in
+    // registers and stored again.
+    void computePosition() const;
     void computeAxes() const;
     void computeInverse() const;
-    Quat computeRotation() const;
+    void computeRotation() const;
     void computeInverseRotation() const;
     Vec3 computeScale() const;
     // Every write of the local pose goes through these, so none can miss its invalidation.
