@@ -289,8 +289,8 @@ void Zavor_WheelCollider::WheelAlign() {
 }
 
 inline const Zavor_WheelCollider::WheelFrame& Zavor_WheelCollider::wheelFrame(const eng::WheelPhysics& wc,
-                                                                      const eng::Transform& wheel,
-                                                                      eng::Quat wheelWorld) {
+                                                                             const eng::Transform& wheel,
+                                                                             eng::Quat wheelWorld) {
     // The origin reads the local pose of the wheel and of every object above
     // it, the up and the roll the wheel's world rotation, and every write of
     // one of those drops the wheel's cached world position and rotation. With

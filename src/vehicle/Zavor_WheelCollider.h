@@ -150,7 +150,9 @@ private:
         eng::Vec3 origin, up;
         float sinZ = 0, cosZ = 1;
     };
-    // `wheelWorld` is the wheel's rotation(), read just before.
+    // `wheelWorld` is the wheel's rotation(), read just before. The test of
+    // the kept frame is made in line (a front wheel placed twice between two
+    // moves of the car finds it the second time), the work is not.
     [[gnu::always_inline]] const WheelFrame& wheelFrame(const eng::WheelPhysics& wc, const eng::Transform& wheel,
                                                         eng::Quat wheelWorld);
     // wheelFrame's work when the kept frame does not hold.
