@@ -162,6 +162,10 @@ void Zavor_CarControllerV3::onEnabled() {
     if (!AIController && gameObject().engine().activeSceneName() != kGarageScene) connectRaceControls();
     // A change cut short while the car was inactive must not block the box.
     changingGear = false;
+    // Nor may a start cut short block the key: the routine that clears the
+    // flag stopped with the object. (With only the controller switched off
+    // it runs on, and the flag stays until it ends.)
+    if (engineStarting && runningRoutineCount("StartEngine") == 0) engineStarting = false;
 }
 
 void Zavor_CarControllerV3::connectRaceControls() {

@@ -362,6 +362,36 @@ TEST_F(ControllerTuningTest, EngineStartSequenceAndStop) {
     EXPECT_FLOAT_EQ(car.fuel(), 0);
 }
 
+// A start cut short by the car leaving the scene (its routines stop with
+// it) must not leave the key dead; a start that goes on while only the
+// controller is switched off must still block it.
+TEST_F(ControllerTuningTest, EngineStartCutShortLeavesTheKeyWorking) {
+    struct Case {
+        const char* pause;
+        bool objectInactive;  // else only the controller is disabled
+        bool stillStarting;   // right after the pause
+    };
+    const Case cases[] = {{"car object made inactive", true, false}, {"controller disabled", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pause);
+        Zavor_CarControllerV3& car = spawn();
+        car.KillOrStartEngine();
+        engine().runFor(0.5f);
+        if (c.objectInactive) car.gameObject().setActive(false);
+        else car.setEnabled(false);
+        engine().runFor(0.1f);
+        if (c.objectInactive) car.gameObject().setActive(true);
+        else car.setEnabled(true);
+        EXPECT_EQ(car.isEngineStarting(), c.stillStarting);
+        EXPECT_EQ(car.runningRoutineCount("StartEngine"), c.stillStarting ? 1 : 0);
+        if (!c.stillStarting) car.KillOrStartEngine();
+        engine().runFor(1.1f);
+        EXPECT_TRUE(car.engineRunning);
+        engine().runFor(1.0f);
+        EXPECT_FALSE(car.isEngineStarting());
+    }
+}
+
 TEST_F(ControllerTuningTest, EngineStartsAtCreationWhenTheSettingsSaySo) {
     settings().runEngineAtAwake = true;
     Zavor_CarControllerV3& car = spawn();
