@@ -14,29 +14,38 @@ namespace eng {
 
 namespace {
 
-// Four floats of one lane, moved as one value: GCC and Clang lower the
-// arithmetic to one SSE2 (or NEON) instruction per four particles, each
-// element rounded exactly as the same operation on one float. may_alias:
-// the lanes are floats, read and written here four at a time.
-using Float4 = float __attribute__((vector_size(16), may_alias));
+// One lane's run of floats from `slot` as one vector value. The lanes'
+// buffer is 16-byte aligned and every lane starts at a multiple of four
+// floats (capacity_ is one), so a run of four starting at a multiple of four
+// is one aligned Float4; wider runs are only known 16-byte aligned, which
+// VEX-encoded arithmetic does not need.
+template <class V>
+[[gnu::always_inline]] inline V& groupOf(float* lane, std::size_t slot) {
+    return *reinterpret_cast<V*>(lane + slot);
+}
 
-// The lanes' buffer is 16-byte aligned and every lane starts at a multiple of
-// four floats (capacity_ is one), so a group of four slots starting at a
-// multiple of four is one aligned Float4.
-Float4& group(float* lane, std::size_t slot) { return *reinterpret_cast<Float4*>(lane + slot); }
+// Every element `s`, bit for bit (an element-wise add to a zero vector would
+// turn -0 into +0).
+// (Filled in place: a wide vector returned by value from code built without
+// AVX would change the calling convention.)
+template <class V, std::size_t kWidth>
+[[gnu::always_inline]] inline void splat(V& v, float s) {
+    for (std::size_t k = 0; k < kWidth; ++k) v[k] = s;
+}
 
-// One step of `dt` (s of effect time, > 0) for the slots [first, end) of
-// every lane, first and end multiples of four: age, then velocity += fall
-// (m/s, gravity x dt: the same product for every particle, so taken once),
-// then position += velocity x dt with the new velocity; the same operations
-// in the same order as on one particle at a time. The run covers the live
-// slots rounded out to whole groups of four, so the slots just outside them
-// (dead or not yet born; every lane of a slot is written at its birth) are
-// moved on too and no particle is left to a one-at-a-time tail.
+// One step of `dt` (s of effect time, > 0) for the slots of every lane from
+// `first` on, kWidth at a time while a whole group fits before `end`; returns
+// where it stopped. Per slot: age, then velocity += fall (m/s, gravity x dt:
+// the same product for every particle, so taken once), then position +=
+// velocity x dt with the new velocity; the same operations in the same order
+// as on one particle at a time, each element rounded as the same operation
+// on one float (no fused multiply-add: a rounded product, then a rounded
+// sum).
 //   kLevelFall: fall.x and fall.z are +0 and no x or z velocity is -0, so
 //               adding them would change no bit: only the y velocity moves.
-template <bool kLevelFall>
-void advanceGroups(float* lanes, std::size_t stride, std::size_t first, std::size_t end, float dt, Vec3 fall) {
+template <class V, std::size_t kWidth, bool kLevelFall>
+[[gnu::always_inline]] inline std::size_t advanceRun(float* lanes, std::size_t stride, std::size_t first,
+                                                     std::size_t end, float dt, Vec3 fall) {
     float* const px = lanes;
     float* const py = px + stride;
     float* const pz = py + stride;
@@ -44,55 +53,48 @@ void advanceGroups(float* lanes, std::size_t stride, std::size_t first, std::siz
     float* const vy = vx + stride;
     float* const vz = vy + stride;
     float* const age = vz + stride;
-    const Float4 d = {dt, dt, dt, dt};
-    const Float4 fx = {fall.x, fall.x, fall.x, fall.x};
-    const Float4 fy = {fall.y, fall.y, fall.y, fall.y};
-    const Float4 fz = {fall.z, fall.z, fall.z, fall.z};
-    for (std::size_t i = first; i < end; i += 4) {
-        group(age, i) += d;
-        if constexpr (!kLevelFall) group(vx, i) += fx;
-        group(vy, i) += fy;
-        if constexpr (!kLevelFall) group(vz, i) += fz;
-        group(px, i) += group(vx, i) * d;
-        group(py, i) += group(vy, i) * d;
-        group(pz, i) += group(vz, i) * d;
+    V d, fx, fy, fz;
+    splat<V, kWidth>(d, dt);
+    splat<V, kWidth>(fx, fall.x);
+    splat<V, kWidth>(fy, fall.y);
+    splat<V, kWidth>(fz, fall.z);
+    std::size_t i = first;
+    for (; i + kWidth <= end; i += kWidth) {
+        groupOf<V>(age, i) += d;
+        if constexpr (!kLevelFall) groupOf<V>(vx, i) += fx;
+        groupOf<V>(vy, i) += fy;
+        if constexpr (!kLevelFall) groupOf<V>(vz, i) += fz;
+        groupOf<V>(px, i) += groupOf<V>(vx, i) * d;
+        groupOf<V>(py, i) += groupOf<V>(vy, i) * d;
+        groupOf<V>(pz, i) += groupOf<V>(vz, i) * d;
     }
+    return i;
+}
+
+// Four floats as one value: GCC and Clang lower the arithmetic to one SSE2
+// (or NEON) instruction per four particles. may_alias: the lanes are floats,
+// read and written here several at a time.
+using Float4 = float __attribute__((vector_size(16), may_alias));
+
+// The slots [first, end), first and end multiples of four. The run covers
+// the live slots rounded out to whole groups of four, so the slots just
+// outside them (dead or not yet born; every lane of a slot is written at its
+// birth) are moved on too and no particle is left to a one-at-a-time tail.
+template <bool kLevelFall>
+void advanceGroups(float* lanes, std::size_t stride, std::size_t first, std::size_t end, float dt, Vec3 fall) {
+    advanceRun<Float4, 4, kLevelFall>(lanes, stride, first, end, dt, fall);
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// Eight floats of one lane where the processor has AVX: the same operations
-// element by element (AVX has no fused multiply-add, so px += vx * dt stays
-// a rounded product then a rounded sum), half the instructions. Only 16-byte
-// alignment is known, which VEX-encoded arithmetic does not need.
+// Eight floats where the processor has AVX: half the instructions.
 using Float8 = float __attribute__((vector_size(32), aligned(16), may_alias));
-Float8& wideGroup(float* lane, std::size_t slot) { return *reinterpret_cast<Float8*>(lane + slot); }
 
 // advanceGroups eight slots at a time, the last four on their own when the
 // run holds an odd number of groups of four.
 template <bool kLevelFall>
 __attribute__((target("avx"))) void advanceWideGroups(float* lanes, std::size_t stride, std::size_t first,
                                                       std::size_t end, float dt, Vec3 fall) {
-    float* const px = lanes;
-    float* const py = px + stride;
-    float* const pz = py + stride;
-    float* const vx = pz + stride;
-    float* const vy = vx + stride;
-    float* const vz = vy + stride;
-    float* const age = vz + stride;
-    const Float8 d = {dt, dt, dt, dt, dt, dt, dt, dt};
-    const Float8 fx = {fall.x, fall.x, fall.x, fall.x, fall.x, fall.x, fall.x, fall.x};
-    const Float8 fy = {fall.y, fall.y, fall.y, fall.y, fall.y, fall.y, fall.y, fall.y};
-    const Float8 fz = {fall.z, fall.z, fall.z, fall.z, fall.z, fall.z, fall.z, fall.z};
-    std::size_t i = first;
-    for (; i + 8 <= end; i += 8) {
-        wideGroup(age, i) += d;
-        if constexpr (!kLevelFall) wideGroup(vx, i) += fx;
-        wideGroup(vy, i) += fy;
-        if constexpr (!kLevelFall) wideGroup(vz, i) += fz;
-        wideGroup(px, i) += wideGroup(vx, i) * d;
-        wideGroup(py, i) += wideGroup(vy, i) * d;
-        wideGroup(pz, i) += wideGroup(vz, i) * d;
-    }
+    const std::size_t i = advanceRun<Float8, 8, kLevelFall>(lanes, stride, first, end, dt, fall);
     if (i < end) advanceGroups<kLevelFall>(lanes, stride, i, end, dt, fall);
 }
 #endif
