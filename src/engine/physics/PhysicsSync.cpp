@@ -80,10 +80,14 @@ void attachStaticObject(WorldImpl& impl, ColliderProxy& p) {
 // Bullet asks the layer filter only when a pair is made, and the tree
 // broadphase makes a pair only when a box moves out of its fattened leaf;
 // a pair whose boxes already overlap lives on until they part. So after a
-// layer change the object's pairs go, and the pairs its leaf overlaps now
-// are offered again at once, each through the filter: the same pairs the
-// tree's own collide would make (leaf against leaf, a fixed leaf only
-// against the moving set), placed at the end of the pair list.
+// layer change the object's pairs go, and every leaf its leaf overlaps now
+// is offered again at once, each through the filter, placed at the end of
+// the pair list. Both trees are asked whichever the object is in: a body
+// asleep on the ground has left the moving tree like the ground, and their
+// pair, made while the body still moved, must come back (the tree's own
+// collide never meets two fixed leaves, so it would stay lost until the
+// body moved, ending its touches while it lay there). Two static objects
+// offered so are turned down by the filter.
 void refilterPairs(WorldImpl& impl, btCollisionObject& object) {
     auto* self = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
     if (!self) return;
@@ -101,8 +105,7 @@ void refilterPairs(WorldImpl& impl, btCollisionObject& object) {
     offer.self = self;
     btDbvtBroadphase& tree = impl.broadphase;
     tree.m_sets[0].collideTV(tree.m_sets[0].m_root, self->leaf->volume, offer);
-    if (self->stage != btDbvtBroadphase::STAGECOUNT)
-        tree.m_sets[1].collideTV(tree.m_sets[1].m_root, self->leaf->volume, offer);
+    tree.m_sets[1].collideTV(tree.m_sets[1].m_root, self->leaf->volume, offer);
 }
 
 namespace {

@@ -372,6 +372,56 @@ TEST(Collisions, LayerChangesWhileTouchingTakeEffectAtOnce) {
     }
 }
 
+// Layers changed around a body asleep in a trigger on the ground, each
+// change keeping every pair meeting. Such a body has left the broadphase's
+// moving tree, as the ground and the trigger have, so its pairs must be
+// offered again against the fixed tree too: the ground touch and the
+// trigger overlap never end, and waking it begins nothing new.
+TEST(Collisions, LayerChangesAroundASleeperKeepItsTouches) {
+    struct Case {
+        const char* change;
+        void (*apply)(PhysicsWorld&, GameObject& cone, GameObject& gate, GameObject& ground);
+    };
+    const Case cases[] = {
+        {"cone's layer", [](PhysicsWorld&, GameObject& c, GameObject&, GameObject&) { c.setLayer(5); }},
+        {"trigger's layer", [](PhysicsWorld&, GameObject&, GameObject& t, GameObject&) { t.setLayer(5); }},
+        {"ground's layer", [](PhysicsWorld&, GameObject&, GameObject&, GameObject& g) { g.setLayer(5); }},
+        {"matrix, other layers",
+         [](PhysicsWorld& w, GameObject&, GameObject&, GameObject&) { w.setLayersCollide(7, 8, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Engine e;
+        GameObject& ground = makeGround(e, 100, 10).gameObject();
+        GameObject& cone = e.createObject("Cone");
+        cone.transform().setPosition({0, 0.01f, 0});
+        auto& body = cone.addComponent<RigidBody>();
+        body.mass = 4;
+        auto& box = cone.addComponent<BoxCollider>();
+        box.center = {0, 0.35f, 0};
+        box.size = {0.4f, 0.7f, 0.4f};
+        auto& heard = cone.addComponent<Listener>();
+        GameObject& gate = e.createObject("Gate");
+        gate.transform().setPosition({0, 1, 0});
+        auto& gateBox = gate.addComponent<BoxCollider>();
+        gateBox.isTrigger = true;
+        gateBox.size = {3, 3, 3};
+        e.runFor(4.0f);
+        ASSERT_TRUE(body.isSleeping());
+        ASSERT_EQ(heard.collisions.size(), 1u);
+        ASSERT_EQ(heard.entered.size(), 1u);
+        c.apply(PhysicsWorld::of(e), cone, gate, ground);
+        e.runFor(1.0f);
+        EXPECT_TRUE(heard.left.empty()) << "still inside the trigger";
+        body.wakeUp();
+        e.runFor(0.5f);
+        EXPECT_EQ(heard.collisions.size(), 1u) << "the ground touch never ended";
+        EXPECT_EQ(heard.entered.size(), 1u);
+        EXPECT_TRUE(heard.left.empty());
+        EXPECT_NEAR(cone.transform().position().y, 0.0f, 0.02f);
+    }
+}
+
 TEST(Collisions, CarAt250KmhStopsAtAThinWallAndReportsTheImpact) {
     Engine e;
     makeGround(e, 300, 10);
