@@ -593,9 +593,12 @@ void solveWheels(WorldImpl& impl, BodyProxy& body, float dt, Vec3 gravity, int i
 void collectContactEvents(WorldImpl& impl);
 // Forget pairs that involve `ref` (its object left the world).
 void forgetPairs(WorldImpl& impl, const ObjectRef* ref);
-// After a layer change of `object` (or of the matrix): its pairs asked again
-// through the layer filter at once (PhysicsSync.cpp).
+// After a layer change of `object`: its pairs asked again through the layer
+// filter at once, those it still lets through kept as they are
+// (PhysicsSync.cpp). refilterAllPairs does so for every object after a
+// change of the layer matrix.
 void refilterPairs(WorldImpl& impl, btCollisionObject& object);
+void refilterAllPairs(WorldImpl& impl);
 void forgetCollider(WorldImpl& impl, const Collider* collider);
 
 }  // namespace eng::physics_detail

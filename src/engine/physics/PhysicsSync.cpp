@@ -80,19 +80,39 @@ void attachStaticObject(WorldImpl& impl, ColliderProxy& p) {
 // Bullet asks the layer filter only when a pair is made, and the tree
 // broadphase makes a pair only when a box moves out of its fattened leaf;
 // a pair whose boxes already overlap lives on until they part. So after a
-// layer change the object's pairs go, and every leaf its leaf overlaps now
-// is offered again at once, each through the filter, placed at the end of
-// the pair list. Both trees are asked whichever the object is in: a body
-// asleep on the ground has left the moving tree like the ground, and their
-// pair, made while the body still moved, must come back (the tree's own
-// collide never meets two fixed leaves, so it would stay lost until the
-// body moved, ending its touches while it lay there). Two static objects
-// offered so are turned down by the filter.
-void refilterPairs(WorldImpl& impl, btCollisionObject& object) {
-    auto* self = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
-    if (!self) return;
-    btOverlappingPairCache* cache = impl.world.getPairCache();
-    cache->removeOverlappingPairsContainingProxy(self, &impl.dispatcher);
+// layer change the pairs the filter now turns down go, and every leaf the
+// object's leaf overlaps is offered through the filter at once (a new pair
+// goes at the end of the pair list). A pair the filter still lets through
+// is kept as it is, manifold and all: two bodies asleep on each other are
+// not collided (neither is awake), so a pair made again would stay empty
+// and their touch would end while they lay there, to begin again when they
+// woke. Both trees are asked whichever the object is in: a body asleep on
+// the ground has left the moving tree like the ground, and a pair they
+// were refused before must be made now (the tree's own collide never meets
+// two fixed leaves). Two static objects offered so are turned down by the
+// filter.
+namespace {
+
+// Drops the pairs of `self` the filter now turns down, or of every object
+// when `self` is null (a change of the matrix).
+void dropRefused(WorldImpl& impl, const btBroadphaseProxy* self) {
+    struct Drop : btOverlapCallback {
+        const LayerFilter* filter;
+        const btBroadphaseProxy* self;
+        bool processOverlap(btBroadphasePair& pair) override {
+            if (self && pair.m_pProxy0 != self && pair.m_pProxy1 != self) return false;
+            return !filter->needBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+        }
+    } drop;
+    drop.filter = &impl.filter;
+    drop.self = self;
+    impl.world.getPairCache()->processAllOverlappingPairs(&drop, &impl.dispatcher);
+}
+
+// Every leaf of both trees overlapping `self`'s, offered as a pair: the
+// cache finds a pair it holds and leaves it be, and asks the filter before
+// it makes one.
+void offerOverlaps(WorldImpl& impl, btDbvtProxy* self) {
     struct Offer : btDbvt::ICollide {
         btOverlappingPairCache* cache;
         btDbvtProxy* self;
@@ -101,11 +121,27 @@ void refilterPairs(WorldImpl& impl, btCollisionObject& object) {
             if (other != self) cache->addOverlappingPair(self, other);
         }
     } offer;
-    offer.cache = cache;
+    offer.cache = impl.world.getPairCache();
     offer.self = self;
     btDbvtBroadphase& tree = impl.broadphase;
     tree.m_sets[0].collideTV(tree.m_sets[0].m_root, self->leaf->volume, offer);
     tree.m_sets[1].collideTV(tree.m_sets[1].m_root, self->leaf->volume, offer);
+}
+
+}  // namespace
+
+void refilterPairs(WorldImpl& impl, btCollisionObject& object) {
+    auto* self = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+    if (!self) return;
+    dropRefused(impl, self);
+    offerOverlaps(impl, self);
+}
+
+void refilterAllPairs(WorldImpl& impl) {
+    dropRefused(impl, nullptr);
+    for (int i = 0; i < impl.world.getNumCollisionObjects(); ++i)
+        if (auto* self = static_cast<btDbvtProxy*>(impl.world.getCollisionObjectArray()[i]->getBroadphaseHandle()))
+            offerOverlaps(impl, self);
 }
 
 namespace {
@@ -547,9 +583,7 @@ void PhysicsWorld::syncStructure() {
         if (!SyncOps::placementHolds(*b)) SyncOps::placeBody(impl, *b);
     }
     if (layersDirty_) {
-        // Every pair is asked again under the new matrix (refilterPairs).
-        for (int i = 0; i < impl.world.getNumCollisionObjects(); ++i)
-            refilterPairs(impl, *impl.world.getCollisionObjectArray()[i]);
+        refilterAllPairs(impl);  // every pair asked again under the new matrix
         layersDirty_ = false;
     }
     structureDirty_ = false;

@@ -372,53 +372,73 @@ TEST(Collisions, LayerChangesWhileTouchingTakeEffectAtOnce) {
     }
 }
 
-// Layers changed around a body asleep in a trigger on the ground, each
-// change keeping every pair meeting. Such a body has left the broadphase's
-// moving tree, as the ground and the trigger have, so its pairs must be
-// offered again against the fixed tree too: the ground touch and the
-// trigger overlap never end, and waking it begins nothing new.
-TEST(Collisions, LayerChangesAroundASleeperKeepItsTouches) {
+// Layers changed around a cone asleep in a trigger on the ground, with a
+// lid asleep on top of it, each change keeping every pair meeting. The cone
+// has left the broadphase's moving tree, as the ground and the trigger
+// have, so its pairs must be looked for in the fixed tree too; and the pair
+// of cone and lid must be kept as it is, as two sleepers are not collided
+// and a pair made anew would stay empty. No touch or overlap ends, and
+// waking the cone begins nothing new.
+TEST(Collisions, LayerChangesAroundSleepersKeepTheirTouches) {
+    struct Scene {
+        GameObject *ground, *cone, *lid, *gate;
+    };
     struct Case {
         const char* change;
-        void (*apply)(PhysicsWorld&, GameObject& cone, GameObject& gate, GameObject& ground);
+        void (*apply)(PhysicsWorld&, const Scene&);
     };
     const Case cases[] = {
-        {"cone's layer", [](PhysicsWorld&, GameObject& c, GameObject&, GameObject&) { c.setLayer(5); }},
-        {"trigger's layer", [](PhysicsWorld&, GameObject&, GameObject& t, GameObject&) { t.setLayer(5); }},
-        {"ground's layer", [](PhysicsWorld&, GameObject&, GameObject&, GameObject& g) { g.setLayer(5); }},
-        {"matrix, other layers",
-         [](PhysicsWorld& w, GameObject&, GameObject&, GameObject&) { w.setLayersCollide(7, 8, false); }},
+        {"cone's layer", [](PhysicsWorld&, const Scene& s) { s.cone->setLayer(5); }},
+        {"lid's layer", [](PhysicsWorld&, const Scene& s) { s.lid->setLayer(5); }},
+        {"trigger's layer", [](PhysicsWorld&, const Scene& s) { s.gate->setLayer(5); }},
+        {"ground's layer", [](PhysicsWorld&, const Scene& s) { s.ground->setLayer(5); }},
+        {"matrix, other layers", [](PhysicsWorld& w, const Scene&) { w.setLayersCollide(7, 8, false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
         Engine e;
-        GameObject& ground = makeGround(e, 100, 10).gameObject();
-        GameObject& cone = e.createObject("Cone");
-        cone.transform().setPosition({0, 0.01f, 0});
-        auto& body = cone.addComponent<RigidBody>();
+        Scene s;
+        s.ground = &makeGround(e, 100, 10).gameObject();
+        s.cone = &e.createObject("Cone");
+        s.cone->transform().setPosition({0, 0.01f, 0});
+        auto& body = s.cone->addComponent<RigidBody>();
         body.mass = 4;
-        auto& box = cone.addComponent<BoxCollider>();
+        auto& box = s.cone->addComponent<BoxCollider>();
         box.center = {0, 0.35f, 0};
         box.size = {0.4f, 0.7f, 0.4f};
-        auto& heard = cone.addComponent<Listener>();
-        GameObject& gate = e.createObject("Gate");
-        gate.transform().setPosition({0, 1, 0});
-        auto& gateBox = gate.addComponent<BoxCollider>();
+        auto& heard = s.cone->addComponent<Listener>();
+        s.lid = &e.createObject("Lid");
+        s.lid->transform().setPosition({0, 0.72f, 0});
+        auto& lidBody = s.lid->addComponent<RigidBody>();
+        lidBody.mass = 1;
+        auto& lidBox = s.lid->addComponent<BoxCollider>();
+        lidBox.center = {0, 0.05f, 0};
+        lidBox.size = {0.5f, 0.1f, 0.5f};
+        auto& lidHeard = s.lid->addComponent<Listener>();
+        s.gate = &e.createObject("Gate");
+        s.gate->transform().setPosition({0, 1, 0});
+        auto& gateBox = s.gate->addComponent<BoxCollider>();
         gateBox.isTrigger = true;
         gateBox.size = {3, 3, 3};
-        e.runFor(4.0f);
-        ASSERT_TRUE(body.isSleeping());
-        ASSERT_EQ(heard.collisions.size(), 1u);
+        e.runFor(3.0f);
+        body.sleep();
+        lidBody.sleep();
+        e.runFor(0.5f);
+        ASSERT_TRUE(body.isSleeping() && lidBody.isSleeping());
+        ASSERT_EQ(heard.collisions.size(), 2u) << "the ground and the lid";
+        ASSERT_EQ(lidHeard.collisions.size(), 1u);
         ASSERT_EQ(heard.entered.size(), 1u);
-        c.apply(PhysicsWorld::of(e), cone, gate, ground);
+        c.apply(PhysicsWorld::of(e), s);
         e.runFor(1.0f);
         EXPECT_TRUE(heard.left.empty()) << "still inside the trigger";
         body.wakeUp();
         e.runFor(0.5f);
-        EXPECT_EQ(heard.collisions.size(), 1u) << "the ground touch never ended";
+        EXPECT_EQ(heard.collisions.size(), 2u) << "the ground and lid touches never ended";
+        EXPECT_EQ(lidHeard.collisions.size(), 1u);
         EXPECT_EQ(heard.entered.size(), 1u);
         EXPECT_TRUE(heard.left.empty());
-        EXPECT_NEAR(cone.transform().position().y, 0.0f, 0.02f);
+        EXPECT_NEAR(s.cone->transform().position().y, 0.0f, 0.02f);
+        EXPECT_NEAR(s.lid->transform().position().y, 0.7f, 0.02f);
     }
 }
 
