@@ -219,7 +219,7 @@ struct SyncOps {
     // does the rest.
     static bool unchangedCollider(WorldImpl& impl, ColliderProxy& p) {
         const Collider& c = *p.collider;
-        if (p.poll == ColliderProxy::Poll::Full || c.shapeChanged_) return false;
+        if (p.poll == ColliderProxy::Poll::Full || c.shapeChanged_ || triggerSwitched(p)) return false;
         const Transform& t = *p.transform;
         if (p.poll == ColliderProxy::Poll::Scale) {
             const Vec3 scale = t.lossyScale();
@@ -232,9 +232,18 @@ struct SyncOps {
         return true;
     }
 
+    // isTrigger decides where the collider goes (an object of its own, or a
+    // child of its body's shape), so a switch is placed again like a
+    // structural change. (A mesh left out under a body, Placement::None, is
+    // not a trigger either.)
+    static bool triggerSwitched(const ColliderProxy& p) {
+        return p.collider->isTrigger != (p.placement == Placement::Trigger);
+    }
+
     static void syncCollider(WorldImpl& impl, ColliderProxy& p, bool resolve, bool& warnedMesh) {
         Collider& c = *p.collider;
         p.poll = ColliderProxy::Poll::Full;  // until this look is through
+        resolve = resolve || triggerSwitched(p);
         if (resolve) {
             const Placement oldPlacement = p.placement;
             BodyProxy* oldOwner = p.owner;

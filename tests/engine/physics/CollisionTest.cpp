@@ -442,6 +442,40 @@ TEST(Collisions, LayerChangesAroundSleepersKeepTheirTouches) {
     }
 }
 
+// isTrigger switched on a collider already in the world: a floor made a
+// trigger lets the crate fall through it and reports the overlap, one made
+// solid again holds the next crate; the same for a plate riding a body.
+TEST(Collisions, TriggerSwitchedAtRunTimeTakesEffect) {
+    for (bool riding : {false, true}) {
+        SCOPED_TRACE(riding ? "plate on a kinematic body" : "static plate");
+        Engine e;
+        GameObject& plate = e.createObject("Plate");
+        if (riding) plate.addComponent<RigidBody>().isKinematic = true;
+        auto& floor = plate.addComponent<BoxCollider>();
+        floor.size = {6, 0.5f, 6};
+        auto drop = [&e](const char* name) -> GameObject& {
+            GameObject& c = e.createObject(name);
+            c.transform().setPosition({0, 1, 0});
+            c.addComponent<RigidBody>().sleepThreshold = 0;
+            c.addComponent<BoxCollider>().size = {1, 1, 1};
+            return c;
+        };
+        GameObject& first = drop("First");
+        auto& heard = first.addComponent<Listener>();
+        e.runFor(1.0f);
+        ASSERT_NEAR(first.transform().position().y, 0.75f, 0.05f);
+        floor.isTrigger = true;
+        e.runFor(1.0f);
+        EXPECT_LT(first.transform().position().y, -2.0f);
+        EXPECT_EQ(heard.entered.size(), 1u);
+        EXPECT_EQ(heard.left.size(), 1u);
+        floor.isTrigger = false;
+        GameObject& second = drop("Second");
+        e.runFor(1.0f);
+        EXPECT_NEAR(second.transform().position().y, 0.75f, 0.05f);
+    }
+}
+
 TEST(Collisions, CarAt250KmhStopsAtAThinWallAndReportsTheImpact) {
     Engine e;
     makeGround(e, 300, 10);
