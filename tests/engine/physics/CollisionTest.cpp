@@ -399,22 +399,24 @@ TEST(Collisions, LayerChangesAroundSleepersKeepTheirTouches) {
         Engine e;
         Scene s;
         s.ground = &makeGround(e, 100, 10).gameObject();
-        s.cone = &e.createObject("Cone");
-        s.cone->transform().setPosition({0, 0.01f, 0});
-        auto& body = s.cone->addComponent<RigidBody>();
-        body.mass = 4;
-        auto& box = s.cone->addComponent<BoxCollider>();
-        box.center = {0, 0.35f, 0};
-        box.size = {0.4f, 0.7f, 0.4f};
-        auto& heard = s.cone->addComponent<Listener>();
-        s.lid = &e.createObject("Lid");
-        s.lid->transform().setPosition({0, 0.72f, 0});
-        auto& lidBody = s.lid->addComponent<RigidBody>();
-        lidBody.mass = 1;
-        auto& lidBox = s.lid->addComponent<BoxCollider>();
-        lidBox.center = {0, 0.05f, 0};
-        lidBox.size = {0.5f, 0.1f, 0.5f};
-        auto& lidHeard = s.lid->addComponent<Listener>();
+        // A listening box body standing at height `y` (m), its box `size` (m)
+        // resting on the object's origin.
+        auto boxBody = [&e](const char* name, float y, float mass, Vec3 size) -> GameObject& {
+            GameObject& o = e.createObject(name);
+            o.transform().setPosition({0, y, 0});
+            o.addComponent<RigidBody>().mass = mass;
+            auto& box = o.addComponent<BoxCollider>();
+            box.center = {0, size.y / 2, 0};
+            box.size = size;
+            o.addComponent<Listener>();
+            return o;
+        };
+        s.cone = &boxBody("Cone", 0.01f, 4, {0.4f, 0.7f, 0.4f});
+        s.lid = &boxBody("Lid", 0.72f, 1, {0.5f, 0.1f, 0.5f});
+        auto& body = *s.cone->getComponent<RigidBody>();
+        auto& heard = *s.cone->getComponent<Listener>();
+        auto& lidBody = *s.lid->getComponent<RigidBody>();
+        auto& lidHeard = *s.lid->getComponent<Listener>();
         s.gate = &e.createObject("Gate");
         s.gate->transform().setPosition({0, 1, 0});
         auto& gateBox = s.gate->addComponent<BoxCollider>();
