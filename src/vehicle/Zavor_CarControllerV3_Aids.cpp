@@ -129,7 +129,7 @@ void Zavor_CarControllerV3::ApplySteering(Zavor_WheelCollider& wheel) {
     } else {
         caliperRotationAngle = eng::clamp(steerAngle * steerInput, -steerAngle, steerAngle);
         physics.steerAngle = caliperRotationAngle;
-        wheel.WheelAlign();
+        wheel.realignAfterSteer();
     }
 }
 

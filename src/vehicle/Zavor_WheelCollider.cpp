@@ -230,7 +230,11 @@ void Zavor_WheelCollider::onFrame() {
     WheelCamber();
 }
 
-void Zavor_WheelCollider::WheelAlign() {
+void Zavor_WheelCollider::WheelAlign() { placeModel(true); }
+
+void Zavor_WheelCollider::realignAfterSteer() { placeModel(false); }
+
+void Zavor_WheelCollider::placeModel(bool spin) {
     if (!wheelModel) {
         eng::log::error(gameObject().name() + " wheel of the " + carController->gameObject().name() +
                         " is missing wheel model. This wheel is disabled");
@@ -270,7 +274,7 @@ void Zavor_WheelCollider::WheelAlign() {
     }
 
     // Degrees: rev/min x 360 / 60. Not wrapped; only its sine and cosine matter.
-    wheelRotation += wc->rpm() * 6.0f * dt;
+    if (spin) wheelRotation += wc->rpm() * 6.0f * dt;
     // fromEuler(wheelRotation, steer, wheelWorld.z) with the steer's half-angle
     // sine and cosine kept while the steer angle keeps its bits (always for a
     // rear wheel, and for a front wheel held at one lock): same bits, one

@@ -56,6 +56,12 @@ public:
     static eng::FrictionCurve SetFrictionCurves(eng::FrictionCurve curve, float extremumSlip, float extremumValue,
                                                 float asymptoteSlip, float asymptoteValue);
     void WheelAlign();
+    // The steering's re-align after it writes the steer angle in the physics
+    // step: the model is placed and turned to the new angle like WheelAlign,
+    // but it does not spin. The frame's WheelAlign spins every wheel by one
+    // frame time; a second spin here would turn a front wheel twice as fast
+    // as the rear ones on screen (double the spin per 50 Hz step).
+    void realignAfterSteer();
     void WheelCamber();
     void SkidMarks();
     void Frictions();
@@ -72,6 +78,7 @@ public:
 
     // Readable state for tests and the controller.
     float camberValue() const { return camber; }
+    float wheelRotationValue() const { return wheelRotation; }
     eng::Vec3 startPositionValue() const { return startPosition; }
     int counterSkidsValue() const { return counterSkids; }
     eng::AudioSource* skidAudioSource() const { return audioSource; }
@@ -85,6 +92,7 @@ private:
     // leaves them (isFrontWheel, every step per wheel) without its frame.
     [[gnu::noinline]] eng::WheelPhysics* findWheelCollider();
     bool isFrontWheel() const;
+    void placeModel(bool spin);  // WheelAlign, with or without this frame's spin
     // Creation steps.
     void findOrMakeSkidmarks();
     void applyBehaviourCurves();  // by the settings' behaviour type

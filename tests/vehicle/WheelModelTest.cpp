@@ -283,6 +283,38 @@ TEST_F(WheelRig, WheelModelsSitOnTheGroundOneRadiusAboveTheContact) {
     }
 }
 
+// A car rolling along in first gear, where the steering places the front
+// models again in every physics step: each model, front or rear, spins by its
+// wheel's revs over one frame time per frame, so all four turn together on
+// screen (the steering's placement adds no spin of its own).
+TEST_F(WheelRig, EveryWheelModelSpinsOnceAFrameByItsWheelsRevs) {
+    Zavor_CarControllerV3& car = spawn([](Zavor_CarControllerV3& c) {
+        auto& body = c.gameObject().addComponent<eng::BoxCollider>();
+        body.center = {0, 0.6f, 0};
+        body.size = {1.6f, 0.5f, 3.8f};
+    });
+    eng::Collider& road = ground(asphalt);
+    static_cast<eng::BoxCollider&>(road).size = {200, 1, 200};
+    road.transform().setPosition({0, -0.5f, 0});
+    car.transform().setPosition({0, 0.2f, -60});
+    engine().runFor(1.0f, kStep);
+    car.rigidBody()->setVelocity(car.transform().forward() * 10.0f);  // 36 km/h, rolling
+    ASSERT_EQ(car.currentGear, 0);
+
+    float start[4], expected[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) start[i] = wheel(car, i).wheelRotationValue();
+    for (int frame = 0; frame < 50; ++frame) {
+        engine().runFrame(kStep);
+        for (int i = 0; i < 4; ++i) expected[i] += physics(car, i).rpm() * 6.0f * kStep;
+    }
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kWheelNames[i]);
+        const float turned = wheel(car, i).wheelRotationValue() - start[i];
+        EXPECT_GT(expected[i], 1000.0f);  // degrees: the wheel really rolled
+        EXPECT_NEAR(turned, expected[i], 1e-3f * expected[i]);
+    }
+}
+
 // The model's rotation keeps the steer angle's sine and cosine while the
 // angle keeps its bits: whatever the steer does between calls (turned, held,
 // back to an earlier angle, -0 after +0), the model ends with the bits that
