@@ -287,9 +287,15 @@ void Zavor_WheelCollider::placeModel(bool spin) {
         steerDeg_ = steer;
         steerKept_ = true;
     }
-    const float hx = wheelRotation * eng::kDeg2Rad * 0.5f;
-    model.setRotation(wheelWorld * eng::Quat::fromEulerHalfSines(std::sin(hx), std::cos(hx), steerSin_, steerCos_,
-                                                                 frame.sinZ, frame.cosZ));
+    if (!spinKept_ || !eng::sameBits(wheelRotation, spinDeg_)) {
+        const float hx = wheelRotation * eng::kDeg2Rad * 0.5f;
+        spinSin_ = std::sin(hx);
+        spinCos_ = std::cos(hx);
+        spinDeg_ = wheelRotation;
+        spinKept_ = true;
+    }
+    model.setRotation(wheelWorld *
+                      eng::Quat::fromEulerHalfSines(spinSin_, spinCos_, steerSin_, steerCos_, frame.sinZ, frame.cosZ));
 }
 
 inline const Zavor_WheelCollider::WheelFrame& Zavor_WheelCollider::wheelFrame(const eng::WheelPhysics& wc,

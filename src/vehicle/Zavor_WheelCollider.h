@@ -148,6 +148,12 @@ private:
     float steerDeg_ = 0;
     float steerSin_ = 0;
     float steerCos_ = 1;
+    // The same for the spin: the steering's re-align leaves wheelRotation as
+    // the frame's placement left it, so its half-angle pair is reused there.
+    bool spinKept_ = false;
+    float spinDeg_ = 0;
+    float spinSin_ = 0;
+    float spinCos_ = 1;
     // What WheelAlign takes from the wheel's pose: the ray origin (world, m,
     // the physics wheel's centre through the wheel's transform), the wheel's
     // up (world, unit) and the sine and cosine of the model's extra roll (half

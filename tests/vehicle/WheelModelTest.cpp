@@ -313,6 +313,20 @@ TEST_F(WheelRig, EveryWheelModelSpinsOnceAFrameByItsWheelsRevs) {
         EXPECT_GT(expected[i], 1000.0f);  // degrees: the wheel really rolled
         EXPECT_NEAR(turned, expected[i], 1e-3f * expected[i]);
     }
+
+    // The steering's re-align turns the spinning model to a new angle with
+    // the bits of a rotation worked out afresh from the kept spin.
+    Zavor_WheelCollider& fl = wheel(car, 0);
+    car.applyCounterSteering = false;  // in any gear: the plain steering path
+    car.steerAngle = 30;
+    car.steerInput = 0.5f;
+    car.ApplySteering(fl);
+    eng::Transform& model = fl.wheelModel->transform();
+    const eng::Quat aligned = model.localRotation();
+    const eng::Quat wheelWorld = fl.transform().rotation();
+    model.setRotation(wheelWorld *
+                      eng::Quat::fromEuler(fl.wheelRotationValue(), physics(car, 0).steerAngle, wheelWorld.z));
+    EXPECT_TRUE(bitIdentical(aligned, model.localRotation()));
 }
 
 // The model's rotation keeps the steer angle's sine and cosine while the
