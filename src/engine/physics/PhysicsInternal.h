@@ -85,6 +85,24 @@ struct ObjectRef {
 // every basis row would (all four floats of each, as floats): sameLanes.
 bool sameTransform(const btTransform& a, const btTransform& b);
 
+// Bullet wakes nothing when it lets go of a pair or an object, and its
+// island pass wakes a sleeper only through an awake body whose box it still
+// overlaps: a body asleep on a floor that is taken away, refused by the
+// layer filter, made a trigger, moved or reshaped would hang where it
+// slept. So whatever takes a solid contact away between steps first wakes
+// both sides of each manifold of it that holds contact points (a manifold
+// merely kept for two overlapping boxes holds nothing up); a body reshaped
+// or taken out is one side, so it wakes too. Static and kinematic objects
+// are left be (the world keeps them asleep or awake for good), and so are
+// the sides of a manifold with a trigger: an overlap holds nothing up, so
+// moving or dropping a trigger wakes no body. A body woken has its sleep
+// timer reset: it moves in the next step and may fall asleep again only
+// after a full rest. Only structural changes call these (objects leaving
+// the world, layer refusals, static colliders moved, bodies teleported),
+// so the walk over the dispatcher's manifolds never runs in a normal step.
+void wakeTouching(const btPersistentManifold& manifold);
+void wakeTouching(btDispatcher& dispatcher, const btCollisionObject& object);
+
 class WorldDispatcher : public btCollisionDispatcher {
 public:
     explicit WorldDispatcher(btCollisionConfiguration* config);
@@ -319,6 +337,8 @@ public:
     void clearForces() override;
     void synchronizeMotionStates() override;
     void addCollisionObject(btCollisionObject* object, int group, int mask) override;
+    // Both wake what the object held up (wakeTouching) before Bullet drops
+    // its pairs and manifolds: every way out of the world goes through them.
     void removeCollisionObject(btCollisionObject* object) override;
     void addRigidBody(btRigidBody* body) override;
     void addRigidBody(btRigidBody* body, int group, int mask) override;

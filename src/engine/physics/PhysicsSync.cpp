@@ -80,7 +80,8 @@ void attachStaticObject(WorldImpl& impl, ColliderProxy& p) {
 // Bullet asks the layer filter only when a pair is made, and the tree
 // broadphase makes a pair only when a box moves out of its fattened leaf;
 // a pair whose boxes already overlap lives on until they part. So after a
-// layer change the pairs the filter now turns down go, and every leaf the
+// layer change the pairs the filter now turns down go, first waking the
+// bodies their contacts held (wakeTouching), and every leaf the
 // object's leaf overlaps is offered through the filter at once (a new pair
 // goes at the end of the pair list). A pair the filter still lets through
 // is kept as it is, manifold and all: two bodies asleep on each other are
@@ -99,13 +100,23 @@ void dropRefused(WorldImpl& impl, const btBroadphaseProxy* self) {
     struct Drop : btOverlapCallback {
         const LayerFilter* filter;
         const btBroadphaseProxy* self;
-        bool processOverlap(btBroadphasePair& pair) override {
-            if (self && pair.m_pProxy0 != self && pair.m_pProxy1 != self) return false;
-            return !filter->needBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+        bool refused(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+            if (self && p0 != self && p1 != self) return false;
+            return !filter->needBroadphaseCollision(p0, p1);
         }
+        bool processOverlap(btBroadphasePair& pair) override { return refused(pair.m_pProxy0, pair.m_pProxy1); }
     } drop;
     drop.filter = &impl.filter;
     drop.self = self;
+    // What the refused pairs' contacts held up wakes before the pairs go.
+    // Their manifolds are found in the dispatcher's list, not asked of each
+    // pair's algorithm: a body's compound against another's hands out none.
+    for (int i = 0; i < impl.dispatcher.getNumManifolds(); ++i) {
+        const btPersistentManifold& m = *impl.dispatcher.getManifoldByIndexInternal(i);
+        auto* p0 = const_cast<btCollisionObject*>(m.getBody0())->getBroadphaseHandle();
+        auto* p1 = const_cast<btCollisionObject*>(m.getBody1())->getBroadphaseHandle();
+        if (p0 && p1 && m.getNumContacts() > 0 && drop.refused(p0, p1)) wakeTouching(m);
+    }
     impl.world.getPairCache()->processAllOverlappingPairs(&drop, &impl.dispatcher);
 }
 
@@ -160,6 +171,8 @@ void refreshStaticPose(WorldImpl& impl, ColliderProxy& p) {
     const Vec3 pos = t.position();
     const Quat rot = t.rotation();
     if (!sameVec(pos, p.writtenPosition) || !sameQuat(rot, p.writtenRotation)) {
+        // A trigger (riding a body, moved every step) holds nothing up.
+        if (p.placement != Placement::Trigger) wakeTouching(impl.dispatcher, *p.object);
         p.object->setWorldTransform(staticPose(p, pos, rot));
         p.ref.mayHaveChanged = true;
         p.writtenPosition = pos;
@@ -540,6 +553,9 @@ struct SyncOps {
         if (body.hasMoveTarget_) pos = body.moveTarget_;
         if (body.hasRotateTarget_) rot = body.rotateTarget_;
         const btTransform t(toBt(rot), toBt(pos + rot * bp.comBody));
+        // A dynamic body put elsewhere leaves what slept on it; a kinematic
+        // one wakes what it touches in the island pass.
+        if (!body.isKinematic && bp.everWritten && bp.inWorld) wakeTouching(impl.dispatcher, rb);
         bp.ref.mayHaveChanged = true;
         if (body.isKinematic && bp.everWritten) {
             rb.setWorldTransform(t);  // Bullet derives the velocity from the last pose

@@ -206,6 +206,23 @@ void DynamicsWorld::updateAabbs() {
         if (o->isActive()) updateSingleAabb(o);
 }
 
+void wakeTouching(const btPersistentManifold& m) {
+    if (m.getNumContacts() == 0) return;
+    const btCollisionObject* sides[2] = {m.getBody0(), m.getBody1()};
+    if (!sides[0]->hasContactResponse() || !sides[1]->hasContactResponse()) return;
+    // activate() leaves static and kinematic objects be, and a body that
+    // never sleeps (DISABLE_DEACTIVATION) keeps its state.
+    for (const btCollisionObject* o : sides) const_cast<btCollisionObject*>(o)->activate();
+}
+
+void wakeTouching(btDispatcher& dispatcher, const btCollisionObject& object) {
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (m->getBody0() == &object || m->getBody1() == &object) wakeTouching(*m);
+    }
+}
+
 void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
     objectsChanged();
     btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
@@ -213,6 +230,7 @@ void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int
 
 void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
     objectsChanged();
+    wakeTouching(*getDispatcher(), *object);
     btDiscreteDynamicsWorld::removeCollisionObject(object);
 }
 
@@ -228,6 +246,7 @@ void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
 
 void DynamicsWorld::removeRigidBody(btRigidBody* body) {
     objectsChanged();
+    wakeTouching(*getDispatcher(), *body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
 }
 

@@ -27,6 +27,11 @@
 // trigger with a party, to both sides. A collider or body that leaves the
 // world (disabled, destroyed) ends its touches without hooks.
 //
+// Sleep: a body asleep stays put until something wakes it. Anything that
+// takes a solid contact away from under it between steps (the other side
+// leaving the world, moved, reshaped, made a trigger, or refused by a layer
+// change) wakes it at once, so it falls in the next step; docs/engine.md.
+//
 // Layers: the collision matrix uses the layer of a body's object for the
 // whole body, and each static or trigger collider's own object layer; ray
 // queries test the layer of each collider hit.

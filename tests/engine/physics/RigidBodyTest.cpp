@@ -400,7 +400,8 @@ TEST(RigidBody, FieldChangedAfterStepsOfTheSameFieldsTakesEffect) {
     }
     // A parked crate: its layer and its sleep threshold. The layer decides
     // whether the crate meets the ground anew: raised 3 m after the step, it
-    // falls back onto the ground or through it.
+    // falls back onto the ground or through it. A layer that passes the
+    // ground takes it from under the crate, which wakes it at once.
     struct ParkedCase {
         const char* change;
         void (*apply)(GameObject&, RigidBody&);
@@ -409,7 +410,7 @@ TEST(RigidBody, FieldChangedAfterStepsOfTheSameFieldsTakesEffect) {
     };
     const ParkedCase parked[] = {
         {"nothing", [](GameObject&, RigidBody&) {}, true, false},
-        {"layer that passes the ground", [](GameObject& o, RigidBody&) { o.setLayer(3); }, true, true},
+        {"layer that passes the ground", [](GameObject& o, RigidBody&) { o.setLayer(3); }, false, true},
         {"kept awake", [](GameObject&, RigidBody& b) { b.sleepThreshold = 0; }, false, false},
     };
     for (const ParkedCase& c : parked) {
