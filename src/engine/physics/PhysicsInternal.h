@@ -615,7 +615,7 @@ void collectContactEvents(WorldImpl& impl);
 void forgetPairs(WorldImpl& impl, const ObjectRef* ref);
 // After a layer change of `object`: its pairs asked again through the layer
 // filter at once, those it still lets through kept as they are
-// (PhysicsSync.cpp). refilterAllPairs does so for every object after a
+// (PhysicsRefilter.cpp). refilterAllPairs does so for every object after a
 // change of the layer matrix.
 void refilterPairs(WorldImpl& impl, btCollisionObject& object);
 void refilterAllPairs(WorldImpl& impl);
