@@ -60,12 +60,26 @@ struct StepOps {
     // theirs from the pose before the step to the pose after it, and are put
     // back to the first surface they would have entered, keeping their
     // velocity: the next step's contacts then stop them at the wall.
+    //
+    // A dynamic body met within kSweepTouch of the start is one the body
+    // already touches, not one it enters (Bullet has a contact for it: the
+    // shapes overlap, as the sweep of the step before leaves them, or lie
+    // within its 2 cm contact reach), and the solver's contact trades
+    // momentum with it. Put back to it, the body advanced kSweepOverlap a
+    // step whatever its speed, with its velocity kept: a car pushing a cone
+    // at 72 km/h was held to about 1 m/s. A touched static or kinematic
+    // surface still puts the body back: that is what keeps a light body
+    // pressed onto the ground by a heavy one from being driven through it.
+    static constexpr float kSweepTouch = 0.02f;    // m along the motion
+    static constexpr float kSweepOverlap = 0.02f;  // m past the first surface, see sweepFastBody
     struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
         const BodyProxy* self;
         const std::uint32_t* matrix;
         btVector3 motion;
+        btScalar touchFraction;  // kSweepTouch as a fraction of the motion
         SweepCallback(const btVector3& from, const btVector3& to, const BodyProxy* s, const std::uint32_t* m)
-            : ClosestConvexResultCallback(from, to), self(s), matrix(m), motion(to - from) {}
+            : ClosestConvexResultCallback(from, to), self(s), matrix(m), motion(to - from),
+              touchFraction(kSweepTouch / std::max(motion.length(), kSweepTouch)) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             const auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
             const auto* r = static_cast<const ObjectRef*>(o->getUserPointer());
@@ -76,6 +90,10 @@ struct StepOps {
             const btVector3 n = normalInWorld ? r.m_hitNormalLocal
                                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             if (n.dot(motion) >= 0) return m_closestHitFraction;  // sliding along or leaving
+            if (r.m_hitFraction < touchFraction) {
+                const auto* ref = static_cast<const ObjectRef*>(r.m_hitCollisionObject->getUserPointer());
+                if (ref && ref->dynamic) return m_closestHitFraction;  // touching a body it can push
+            }
             return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
         }
     };
@@ -102,8 +120,7 @@ struct StepOps {
         // A hair into the surface rather than short of it: the face-clipping
         // contacts only exist for overlapping shapes, and the next step must
         // see this contact to stop the body.
-        constexpr float kOverlap = 0.02f;  // m
-        const float t = std::min(1.0f, first + kOverlap / len);
+        const float t = std::min(1.0f, first + kSweepOverlap / len);
         btTransform back = to;
         back.setOrigin(from.getOrigin() + motion * t);
         rb.setWorldTransform(back);

@@ -515,6 +515,56 @@ TEST(Collisions, CarAt250KmhStopsAtAThinWallAndReportsTheImpact) {
     EXPECT_GT(wallListener.collisions[0].contacts[0].normal.z, 0.9f);
 }
 
+// A road cone as the test pad stands them: a 4 kg box 0.4 x 0.7 x 0.4 m on
+// its base at `at`.
+GameObject& roadCone(Engine& e, Vec3 at) {
+    GameObject& o = e.createObject("Cone");
+    o.transform().setPosition(at);
+    o.addComponent<RigidBody>().mass = 4;
+    auto& box = o.addComponent<BoxCollider>();
+    box.center = {0, 0.35f, 0};
+    box.size = {0.4f, 0.7f, 0.4f};
+    return o;
+}
+
+// A fast car pushing a light body goes where its velocity takes it: the
+// whole-shape sweep stops it only at a surface it would enter in the step,
+// not at a body it already touches and shoves aside. Each case runs one
+// second and compares the distance the car moved with the sum of speed x
+// step over the run; put back to the cone step after step, it moved about
+// 2 cm a step whatever its speed.
+TEST(Collisions, FastCarPushingAConeMovesAsFastAsItGoes) {
+    struct Case {
+        const char* scene;
+        float coneX;  // m, the cone's offset from the car's centre line
+        float gap;    // m, from the car's nose to the cone
+    };
+    const Case cases[] = {
+        {"cone dead ahead", 0, 0.3f},
+        {"cone 5 cm ahead", 0, 0.05f},
+        {"cone off the right headlight", 0.7f, 0.05f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        Engine e;
+        makeGround(e, 300, 10);
+        Car car = makeCar(e, {0, kRideHeight, 0});
+        roadCone(e, {c.coneX, 0, 2.1f + 0.2f + c.gap});  // the car's box reaches 2.1 m ahead
+        e.runFor(0.5f);
+        car.body->setVelocity({0, 0, 20});  // 72 km/h
+        float travelled = 0, sped = 0;
+        for (int i = 0; i < 50; ++i) {
+            const Vec3 before = car.root->transform().position();
+            const float speedBefore = speedOf(car);
+            e.runFrame(kStep);
+            travelled += distance(car.root->transform().position(), before);
+            sped += 0.5f * (speedBefore + speedOf(car)) * kStep;
+        }
+        EXPECT_GT(sped, 15.0f) << "still moving: the case tests a fast car";
+        EXPECT_GT(travelled, 0.9f * sped) << "moved " << travelled << " m at speeds worth " << sped << " m";
+    }
+}
+
 TEST(Collisions, TriggerEntersAndLeavesOnceForABodyWithManyColliders) {
     Engine e;
     makeGround(e, 300, 10);
