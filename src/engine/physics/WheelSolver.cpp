@@ -296,6 +296,26 @@ void publish(Contact& c, Vec3 v, Vec3 w, float dt) {
     h.collider = c.collider;
 }
 
+// The reaction a dynamic body under the wheel is given (N, world), from the
+// whole tyre and spring force `push` on it. That body's own contacts are
+// not part of this solve, so it is given at most its own weight (its
+// effective mass at the contact along the push, times `gravityMag`, m/s^2):
+// a deck heavier than the car takes the whole force and trades momentum
+// with it, while a light prop under a wheel (a cone lying on the road, a
+// crate) was given hundreds of times its weight in one step and shot
+// through the ground or out at hundreds of metres a second. The rest of
+// the force is what the ground under the prop would hold.
+Vec3 groundReaction(const Contact& c, Vec3 push, float gravityMag) {
+    const float f = length(push);
+    if (!(f > 0)) return push;
+    const Vec3 d = push / f;
+    // 1 / effective mass of the body at the contact along d (kg^-1).
+    const float k = c.ground->computeImpulseDenominator(toBt(c.point), toBt(d));
+    if (!(k > 0)) return push;
+    const float most = gravityMag / k;
+    return f > most ? d * most : push;
+}
+
 }  // namespace
 
 void solveWheels(WorldImpl& impl, BodyProxy& bp, float dt, Vec3 gravity, int iterations) {
@@ -356,7 +376,8 @@ void solveWheels(WorldImpl& impl, BodyProxy& bp, float dt, Vec3 gravity, int ite
             const Vec3 force = c.normal * c.load + (c.fwd * c.lamX + c.side * c.lamY) / dt;
             rb.applyForce(toBt(force), toBt(c.appPoint - com));
             if (c.ground && c.ground != &rb) {
-                c.ground->applyForce(toBt(-force), toBt(c.point) - c.ground->getCenterOfMassPosition());
+                const Vec3 reaction = groundReaction(c, -force, length(gravity));
+                c.ground->applyForce(toBt(reaction), toBt(c.point) - c.ground->getCenterOfMassPosition());
                 c.ground->activate();
             }
         }

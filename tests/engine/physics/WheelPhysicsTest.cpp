@@ -2,6 +2,7 @@
 // sliding, and its friction curves. Headless, fixed 0.02 s step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -287,6 +288,51 @@ TEST(WheelScenario, MovingGroundReceivesTheReaction) {
     // 20,000 kg back.
     const float p = car.body->velocity().z * 1500 + deckBody.velocity().z * 20000;
     EXPECT_NEAR(p, 0.0f, 0.05f * car.body->velocity().z * 1500);
+}
+
+// A light prop the right-hand wheels run over takes no more from them than
+// it can carry: it stays on the ground and is not flung off faster than the
+// car drives. (Given the wheels' whole load, hundreds of times its weight,
+// a cone lying on the road left at hundreds of metres a second and a board
+// or a crate was driven through the ground.)
+TEST(WheelScenario, LightPropUnderAWheelStaysOnTheGround) {
+    struct Case {
+        const char* prop;
+        Vec3 size;   // m
+        float mass;  // kg
+        float kmh;   // car speed as the front wheel meets it
+    };
+    const Case cases[] = {
+        {"cone lying on the road", {0.7f, 0.4f, 0.4f}, 4, 20},
+        {"cone lying on the road", {0.7f, 0.4f, 0.4f}, 4, 80},
+        {"board", {0.6f, 0.1f, 0.6f}, 4, 50},
+        {"crate", {0.6f, 0.3f, 0.6f}, 30, 50},
+        {"crate", {0.6f, 0.3f, 0.6f}, 30, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prop) + " at " + std::to_string(static_cast<int>(c.kmh)) + " km/h");
+        Engine e;
+        makeGround(e, 300, 10);
+        Car car = makeCar(e, {0, kRideHeight, 0});
+        GameObject& prop = e.createObject("Prop");
+        prop.transform().setPosition({0.8f, 0, 6});  // in the right wheels' track, under the body's floor
+        auto& body = prop.addComponent<RigidBody>();
+        body.mass = c.mass;
+        auto& box = prop.addComponent<BoxCollider>();
+        box.center = {0, c.size.y / 2, 0};
+        box.size = c.size;
+        e.runFor(0.5f);
+        car.body->setVelocity({0, 0, c.kmh / 3.6f});
+        float fastest = 0, lowest = 0;
+        for (int i = 0; i < 100; ++i) {
+            e.runFrame(kStep);
+            fastest = std::max(fastest, length(body.velocity()));
+            lowest = std::min(lowest, prop.transform().position().y);
+        }
+        EXPECT_GT(car.root->transform().position().z, 8.0f) << "the car drove over it";
+        EXPECT_LT(fastest, c.kmh / 3.6f) << "m/s";
+        EXPECT_GT(lowest, -0.1f) << "m: still on the ground";
+    }
 }
 
 // Same scenario, two engines: transforms must agree bit for bit.
