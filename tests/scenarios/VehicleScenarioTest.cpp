@@ -291,6 +291,40 @@ TEST_P(VehicleScenario, AWallHitDentsAndSoundsALayerNineHitIsSilent) {
     }
 }
 
+// A cone knocked over and lying across the right wheels' track, met at a
+// crawl and at speed: the car drives over it or shoves it along, and the
+// cone never leaves faster than the car drives, nor sinks into the asphalt.
+// (Once a wheel stood on it, the cone took the wheel's whole load, hundreds
+// of times its weight, and left at hundreds of metres a second.)
+TEST_P(VehicleScenario, AKnockedOverConeIsDrivenOverNotFlung) {
+    const CarRow& row = CarTable::at(car());
+    for (const float kmh : {30.0f, 70.0f}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(kmh)) + " km/h");
+        ScenarioRig rig;
+        rig.spawn(car());
+        rig.run(2.5f);
+        eng::GameObject& cone = *rig.engine().find("Cone 1");
+        auto& coneBody = *cone.getComponent<eng::RigidBody>();
+        const float x = -20;  // m, the cone row's line
+        cone.transform().setPositionAndRotation({x + row.wheels.trackFront * 0.5f, 0.2f, 38},
+                                                eng::Quat::fromEuler(0, 0, 90));
+        coneBody.wakeUp();
+        rig.car().transform().setPositionAndRotation({x, 0.05f, 30 - row.wheels.wheelbase * 0.5f},
+                                                     eng::Quat::identity());
+        rig.body().setVelocity({0, 0, kmh / 3.6f});
+        rig.throttle(0.5f);
+        float coneFastest = 0, coneLowest = 0;
+        for (int i = 0; i < 150; ++i) {
+            rig.engine().runFrame(ScenarioRig::kStep);
+            coneFastest = std::max(coneFastest, coneBody.velocity().magnitude());
+            coneLowest = std::min(coneLowest, cone.transform().position().y);
+        }
+        EXPECT_GT(rig.car().transform().position().z, 40.0f) << "m: the car got past the cone";
+        EXPECT_LT(coneFastest, kmh / 3.6f + 5) << "m/s";
+        EXPECT_GT(coneLowest, -0.1f) << "m: the cone stays on the asphalt";
+    }
+}
+
 // A scripted drift (launch, handbrake turn, power slide, straighten) run
 // twice from scratch ends in exactly the same state, bit for bit.
 std::vector<float> scriptedDrift(const char* carId) {
