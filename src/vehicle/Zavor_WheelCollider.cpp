@@ -275,27 +275,12 @@ void Zavor_WheelCollider::placeModel(bool spin) {
 
     // Degrees: rev/min x 360 / 60. Not wrapped; only its sine and cosine matter.
     if (spin) wheelRotation += wc->rpm() * 6.0f * dt;
-    // fromEuler(wheelRotation, steer, wheelWorld.z) with the steer's half-angle
-    // sine and cosine kept while the steer angle keeps its bits (always for a
-    // rear wheel, and for a front wheel held at one lock): same bits, one
-    // sine and cosine fewer.
-    const float steer = wc->steerAngle;
-    if (!steerKept_ || !eng::sameBits(steer, steerDeg_)) {
-        const float hy = steer * eng::kDeg2Rad * 0.5f;
-        steerSin_ = std::sin(hy);
-        steerCos_ = std::cos(hy);
-        steerDeg_ = steer;
-        steerKept_ = true;
-    }
-    if (!spinKept_ || !eng::sameBits(wheelRotation, spinDeg_)) {
-        const float hx = wheelRotation * eng::kDeg2Rad * 0.5f;
-        spinSin_ = std::sin(hx);
-        spinCos_ = std::cos(hx);
-        spinDeg_ = wheelRotation;
-        spinKept_ = true;
-    }
-    model.setRotation(wheelWorld *
-                      eng::Quat::fromEulerHalfSines(spinSin_, spinCos_, steerSin_, steerCos_, frame.sinZ, frame.cosZ));
+    // fromEuler(wheelRotation, steer, wheelWorld.z) with the half-angle sines
+    // and cosines kept while their angles keep their bits.
+    steerHalf_.update(wc->steerAngle);
+    spinHalf_.update(wheelRotation);
+    model.setRotation(wheelWorld * eng::Quat::fromEulerHalfSines(spinHalf_.sin, spinHalf_.cos, steerHalf_.sin,
+                                                                 steerHalf_.cos, frame.sinZ, frame.cosZ));
 }
 
 inline const Zavor_WheelCollider::WheelFrame& Zavor_WheelCollider::wheelFrame(const eng::WheelPhysics& wc,

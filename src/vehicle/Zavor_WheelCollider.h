@@ -3,11 +3,13 @@
 // friction curves, ground-material frictions, the drift friction model,
 // camber, track offset, wheel model placement and spin, skid marks,
 // ground particles and the skid sound.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/math/Mathf.h"
 #include "engine/math/Vec.h"
 #include "engine/physics/WheelPhysics.h"
 
@@ -142,18 +144,26 @@ private:
     eng::Quat camberResult_;
     // The last write's result equals the rotation its angles came from.
     bool camberSettled_ = false;
-    // WheelAlign's last steer angle (degrees) and the sine and cosine of its
-    // half angle (radians); steerKept_ is false until the first pair is worked out.
-    bool steerKept_ = false;
-    float steerDeg_ = 0;
-    float steerSin_ = 0;
-    float steerCos_ = 1;
-    // The same for the spin: the steering's re-align leaves wheelRotation as
-    // the frame's placement left it, so its half-angle pair is reused there.
-    bool spinKept_ = false;
-    float spinDeg_ = 0;
-    float spinSin_ = 0;
-    float spinCos_ = 1;
+    // The sine and cosine of half an angle given in degrees, worked out
+    // again only when the angle's bits change: same bits as working them out
+    // every call.
+    struct HalfAngle {
+        bool kept = false;  // false until the first pair is worked out
+        float degrees = 0;
+        float sin = 0, cos = 1;
+        void update(float angle) {
+            if (kept && eng::sameBits(angle, degrees)) return;
+            const float half = angle * eng::kDeg2Rad * 0.5f;
+            sin = std::sin(half);
+            cos = std::cos(half);
+            degrees = angle;
+            kept = true;
+        }
+    };
+    // WheelAlign's steer angle (kept for a rear wheel, and for a front one
+    // held at one lock) and spin (kept when the steering's re-align follows
+    // the frame's placement, which left wheelRotation as it was).
+    HalfAngle steerHalf_, spinHalf_;
     // What WheelAlign takes from the wheel's pose: the ray origin (world, m,
     // the physics wheel's centre through the wheel's transform), the wheel's
     // up (world, unit) and the sine and cosine of the model's extra roll (half

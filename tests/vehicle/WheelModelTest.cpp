@@ -259,17 +259,27 @@ TEST_F(WheelRig, OffsetAlwaysStartsFromTheCapturedPosition) {
 
 // ---- the visible wheel ----------------------------------------------------------------------------
 
-TEST_F(WheelRig, WheelModelsSitOnTheGroundOneRadiusAboveTheContact) {
+// The rig's car with a body box, at `at` over a 200 m asphalt road whose
+// top face is at y = 0.
+class RoadRig : public WheelRig {
+protected:
+    Zavor_CarControllerV3& spawnOnRoad(eng::Vec3 at) {
+        Zavor_CarControllerV3& car = spawn([](Zavor_CarControllerV3& c) {
+            auto& body = c.gameObject().addComponent<eng::BoxCollider>();
+            body.center = {0, 0.6f, 0};
+            body.size = {1.6f, 0.5f, 3.8f};
+        });
+        eng::Collider& road = ground(asphalt);
+        static_cast<eng::BoxCollider&>(road).size = {200, 1, 200};
+        road.transform().setPosition({0, -0.5f, 0});
+        car.transform().setPosition(at);
+        return car;
+    }
+};
+
+TEST_F(RoadRig, WheelModelsSitOnTheGroundOneRadiusAboveTheContact) {
     Zavor_Settings::Instance().runEngineAtAwake = false;
-    Zavor_CarControllerV3& car = spawn([](Zavor_CarControllerV3& c) {
-        auto& body = c.gameObject().addComponent<eng::BoxCollider>();
-        body.center = {0, 0.6f, 0};
-        body.size = {1.6f, 0.5f, 3.8f};
-    });
-    eng::Collider& road = ground(asphalt);
-    static_cast<eng::BoxCollider&>(road).size = {100, 1, 100};
-    road.transform().setPosition({0, -0.5f, 0});  // top face at y = 0
-    car.transform().setPosition({0, 0.2f, 0});
+    Zavor_CarControllerV3& car = spawnOnRoad({0, 0.2f, 0});
     engine().runFor(2.0f, kStep);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(kWheelNames[i]);
@@ -287,16 +297,8 @@ TEST_F(WheelRig, WheelModelsSitOnTheGroundOneRadiusAboveTheContact) {
 // models again in every physics step: each model, front or rear, spins by its
 // wheel's revs over one frame time per frame, so all four turn together on
 // screen (the steering's placement adds no spin of its own).
-TEST_F(WheelRig, EveryWheelModelSpinsOnceAFrameByItsWheelsRevs) {
-    Zavor_CarControllerV3& car = spawn([](Zavor_CarControllerV3& c) {
-        auto& body = c.gameObject().addComponent<eng::BoxCollider>();
-        body.center = {0, 0.6f, 0};
-        body.size = {1.6f, 0.5f, 3.8f};
-    });
-    eng::Collider& road = ground(asphalt);
-    static_cast<eng::BoxCollider&>(road).size = {200, 1, 200};
-    road.transform().setPosition({0, -0.5f, 0});
-    car.transform().setPosition({0, 0.2f, -60});
+TEST_F(RoadRig, EveryWheelModelSpinsOnceAFrameByItsWheelsRevs) {
+    Zavor_CarControllerV3& car = spawnOnRoad({0, 0.2f, -60});
     engine().runFor(1.0f, kStep);
     car.rigidBody()->setVelocity(car.transform().forward() * 10.0f);  // 36 km/h, rolling
     ASSERT_EQ(car.currentGear, 0);
