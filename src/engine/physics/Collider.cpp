@@ -147,6 +147,12 @@ bool buildMesh(ColliderProxy& p, const MeshCollider& m, Vec3 scl) {
             return false;
         }
     }
+    // A mirroring scale (an odd number of negative axes) turns every
+    // triangle's winding, and with it its front, to the other side: wound
+    // back, the mesh keeps the front its data gives (MeshContacts.cpp).
+    if (scl.x * scl.y * scl.z < 0)
+        for (std::size_t t = 0; t < triangles; ++t) std::swap(p.meshIndices[t * 3 + 1], p.meshIndices[t * 3 + 2]);
+    p.meshNeighbours = meshNeighbours(p.meshVertices, p.meshIndices);
     p.meshArray = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(triangles), p.meshIndices.data(), 3 * static_cast<int>(sizeof(int)), vertexCount,
         p.meshVertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
@@ -170,6 +176,7 @@ bool buildShape(ColliderProxy& p) {
     p.shape.reset();
     p.meshArray.reset();
     p.triangleInfo.reset();
+    p.meshNeighbours.clear();
     p.shapeOffset = scale(centerOf(c), scl);
     switch (c.kind()) {
         case ColliderKind::Box: {

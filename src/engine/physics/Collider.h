@@ -106,8 +106,14 @@ public:
 // Static triangle mesh (ground, walls): vertices in local space and three
 // indices per triangle. Contacts with it are corrected at internal edges, so
 // a body sliding or rolling over the seam of two coplanar triangles does not
-// catch on it. A mesh collider under a rigid body is ignored with a logged
-// error: use box, sphere, capsule or convex hull colliders on moving bodies.
+// catch on it. The mesh is one-sided: a triangle's front is the side
+// cross(b - a, c - a) points to (b and c following a in `indices`), and a
+// body pressed in behind the surface is pushed back out through the front,
+// never on through (a ground holds what sinks into it). Beside a ridge or
+// the mesh's rim a body can be below a face's plane without being inside;
+// it is left to the edge correction there. A mesh collider under a rigid body is ignored with
+// a logged error: use box, sphere, capsule or convex hull colliders on
+// moving bodies.
 class MeshCollider : public Collider {
 public:
     std::vector<Vec3> vertices;

@@ -192,6 +192,9 @@ struct ColliderProxy {
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     std::unique_ptr<btTriangleInfoMap> triangleInfo;
+    // Per triangle t, at t * 3 + e: the triangle beyond its edge e (vertex e
+    // to e + 1), or -1 where the mesh does not go on (meshNeighbours).
+    std::vector<int> meshNeighbours;
     // A mesh's grid for line queries (MeshRays.h), made with its shape and
     // dropped whenever the shape is built again.
     std::unique_ptr<MeshRayGrid> rayGrid;
@@ -579,6 +582,16 @@ inline bool fieldsHold(const Collider& c, const ShapeSignature& s) {
     }
     return false;
 }
+
+// The triangle beyond each edge of each triangle, at triangle * 3 + edge:
+// the one other triangle with an edge between the same two points, or -1
+// when none or more than one has (MeshContacts.cpp).
+std::vector<int> meshNeighbours(const std::vector<btScalar>& vertices, const std::vector<int>& indices);
+// Turns a contact of `convex` with a static mesh's triangle `index` that
+// pushes it out through the back of the surface into one that pushes it out
+// through the triangle's front (MeshContacts.cpp).
+void keepOnMeshFront(btManifoldPoint& cp, const btCollisionObjectWrapper* convex,
+                     const btCollisionObjectWrapper* triangle, int index);
 
 // Pose of `t` relative to its ancestor `ancestor` from the local transforms
 // only, so it does not change while the ancestor moves.

@@ -21,14 +21,17 @@ namespace physics_detail {
 namespace {
 
 // Every contact with a triangle mesh gets its normal corrected at internal
-// edges, and every contact gets the average of the two surface materials.
-// The convex side of a convex-versus-mesh pair is always body 0 of the
-// manifold (Bullet builds those manifolds convex first), so the mesh is the
-// second object here.
+// edges and is kept from pushing the body out through the back of the
+// ground (MeshContacts.cpp), and every contact gets the average of the two
+// surface materials. The convex side of a convex-versus-mesh pair is always
+// body 0 of the manifold (Bullet builds those manifolds convex first), so
+// the mesh is the second object here.
 bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /*part0*/, int index0,
                   const btCollisionObjectWrapper* w1, int part1, int index1) {
-    if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+    if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
         btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+        keepOnMeshFront(cp, w0, w1, index1);
+    }
     const bool mesh0 = w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
     const bool mesh1 = w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
     const SurfaceMaterial& m0 = materialOf(colliderOf(w0->getCollisionObject(), mesh0 ? -1 : index0));
