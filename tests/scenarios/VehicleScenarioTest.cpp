@@ -4,6 +4,7 @@
 // Tolerances are stated with each check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/WheelPhysics.h"
 #include "engine/render/MeshFilter.h"
 #include "scenarios/ScenarioRig.h"
@@ -323,6 +325,40 @@ TEST_P(VehicleScenario, AKnockedOverConeIsDrivenOverNotFlung) {
         EXPECT_LT(coneFastest, kmh / 3.6f + 5) << "m/s";
         EXPECT_GT(coneLowest, -0.1f) << "m: the cone stays on the asphalt";
     }
+}
+
+// A cone standing at the crash wall's foot, where the pad's ground tiles
+// meet, pinned there by the car's nose at 50 km/h: the car rides onto it and
+// presses it into the asphalt, but never through, and once the car is taken
+// away the cone stands on the asphalt again. (Pressed in past its middle,
+// the cone was pushed on down by the ground and fell out of the world.)
+TEST_P(VehicleScenario, AConePinnedAgainstTheCrashWallStaysOnTheAsphalt) {
+    ScenarioRig rig;
+    rig.spawn(car());
+    rig.run(1.0f);
+    eng::GameObject& cone = *rig.engine().find("Cone 1");
+    auto& coneBody = *cone.getComponent<eng::RigidBody>();
+    auto& coneBox = *cone.getComponent<eng::BoxCollider>();
+    cone.transform().setPositionAndRotation(TestPad::kCrashWallFace + Vec3{0, 0, -0.25f}, eng::Quat::identity());
+    coneBody.wakeUp();
+    rig.car().transform().setPositionAndRotation(TestPad::kCrashWallFace + Vec3{0, 0.05f, -12}, eng::Quat::identity());
+    rig.body().setVelocity({0, 0, 50 / 3.6f});
+    rig.throttle(0.3f);
+    float lowest = 0;
+    for (int i = 0; i < 75; ++i) {
+        rig.engine().runFrame(ScenarioRig::kStep);
+        lowest = std::min(lowest, coneBox.bounds().min.y);
+    }
+    rig.throttle(0);
+    rig.car().transform().setPosition(rig.car().transform().position() + Vec3{0, 0, -10});
+    rig.body().setVelocity({});
+    for (int i = 0; i < 50; ++i) {
+        rig.engine().runFrame(ScenarioRig::kStep);
+        lowest = std::min(lowest, coneBox.bounds().min.y);
+    }
+    EXPECT_GT(lowest, -0.7f) << "m: the cone's top never went under the asphalt";
+    EXPECT_NEAR(coneBox.bounds().min.y, 0.0f, 0.02f) << "m: standing on the asphalt once the car is gone";
+    EXPECT_LT(coneBody.velocity().magnitude(), 0.1f) << "m/s: at rest";
 }
 
 // A scripted drift (launch, handbrake turn, power slide, straighten) run
