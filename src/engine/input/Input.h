@@ -48,7 +48,9 @@ struct Input {
     static Touch getTouch(int i);
 
     // Device acceleration in g, device axes (x right, y up the screen, z out of
-    // the screen towards the viewer); (0, 0, -1) lying flat face up.
+    // the screen towards the viewer); (0, 0, -1) lying flat face up. Always
+    // finite, each axis within +-InputSystem::kMaxAccelerationG: an axis the
+    // device reports as NaN or infinite keeps its last finite value.
     static Vec3 acceleration();
 
     // Button 0 left, 1 right, 2 middle.

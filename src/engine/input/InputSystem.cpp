@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -114,10 +115,26 @@ void InputSystem::onFrameBegin(Engine& engine) {
 
     source_->poll(raw_, engine.time());
 
+    keepTiltFinite();
     const bool keysChanged = raw_.keysHeld != keysBefore_;
     updateKeys(keysChanged);
     updateTouches();
     updateAxes(std::min(engine.time().unscaledDeltaTime, engine.time().maximumDeltaTime), keysChanged);
+}
+
+// A misbehaving sensor or driver can hand over NaN or an infinity. Such a
+// value is no tilt at all: the game multiplies the reading straight into the
+// car's steering, and one NaN there stays in the car's pose for good. Each
+// axis keeps its last reading that was a number instead, and is held within
+// kMaxAccelerationG.
+void InputSystem::keepTiltFinite() {
+    float* now[] = {&raw_.acceleration.x, &raw_.acceleration.y, &raw_.acceleration.z};
+    float* last[] = {&lastTilt_.x, &lastTilt_.y, &lastTilt_.z};
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(*now[i])) *now[i] = *last[i];
+        *now[i] = std::clamp(*now[i], -kMaxAccelerationG, kMaxAccelerationG);
+        *last[i] = *now[i];
+    }
 }
 
 void InputSystem::updateKeys(bool keysChanged) {

@@ -29,6 +29,11 @@ public:
     static constexpr int kOrder = 0;
     static constexpr float kMouseAxisPerPixel = 0.1f;
     static constexpr float kScrollAxisPerNotch = 0.1f;
+    // g, per device axis: what the accelerometer reading is held within.
+    // Handheld sensors measure up to 2..32 g, so no real reading is touched;
+    // a value past it is a glitch, and left as it came it would be
+    // multiplied by the tilt gain into a steering input that overflows.
+    static constexpr float kMaxAccelerationG = 64;
 
     InputSystem();
     ~InputSystem() override;
@@ -87,6 +92,7 @@ private:
     };
     // keysChanged: the held set differs from the previous frame's (keysBefore_).
     void updateKeys(bool keysChanged);
+    void keepTiltFinite();
     void updateTouches();
     void updateAxes(float realSeconds, bool keysChanged);
     // A key name a query has used, found known once and kept with what the
@@ -117,6 +123,7 @@ private:
     std::set<std::string, std::less<>> keysDown_;
     std::set<std::string, std::less<>> keysUp_;
     std::array<bool, 3> mouseBefore_{};
+    Vec3 lastTilt_{0, 0, -1};  // g: the last accelerometer reading that was a number (lying flat before any)
     std::vector<Touch> touches_;
     std::map<int, bool> pendingEnd_;  // fingers that began and ended within one poll
     std::map<std::string, AxisState, std::less<>> axes_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -367,6 +368,35 @@ TEST(ScriptedInputReport, EveryChangeArrivesAndAnotherStateGetsAll) {
     EXPECT_TRUE(sameAsScript(other)) << "a poll into another state reports everything";
     script.poll(state, time);
     EXPECT_TRUE(sameAsScript(state));
+}
+
+// The tilt scheme multiplies the reading into the car's steering, so a
+// reading that is no number must never get through: each axis keeps its last
+// finite value (lying flat before any), and readings past any real sensor's
+// range are held at the bound. Readings in range pass bit for bit.
+TEST_F(InputFixture, AccelerometerGlitchesKeepTheLastFiniteReading) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float g = InputSystem::kMaxAccelerationG;
+    struct Case {
+        const char* what;
+        Vec3 reported;
+        Vec3 read;
+    };
+    const std::vector<Case> cases{
+        {"NaN before any reading", {nan, nan, nan}, {0, 0, -1}},
+        {"in range", {0.3f, -0.9f, -0.3f}, {0.3f, -0.9f, -0.3f}},
+        {"NaN on one axis", {nan, -0.5f, -0.7f}, {0.3f, -0.5f, -0.7f}},
+        {"infinities", {inf, -inf, -0.7f}, {0.3f, -0.5f, -0.7f}},
+        {"far past the range", {1e30f, -1e30f, 2.5f}, {g, -g, 2.5f}},
+        {"NaN after a held reading", {nan, nan, nan}, {g, -g, 2.5f}},
+        {"back in range", {0.1f, 0.2f, -0.95f}, {0.1f, 0.2f, -0.95f}},
+    };
+    for (const Case& c : cases) {
+        in.setAcceleration(c.reported);
+        engine.runFrame(kStep);
+        EXPECT_EQ(Input::acceleration(), c.read) << c.what;
+    }
 }
 
 TEST(InputWithoutScript, NothingIsPressedAndTheDeviceLiesFlat) {
