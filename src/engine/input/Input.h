@@ -19,7 +19,7 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
     int fingerId = 0;
-    Vec2 position;        // px, screen
+    Vec2 position;        // px, screen; always finite (a finger reported at NaN or an infinity stays where it was)
     Vec2 deltaPosition;   // px moved since the last frame (0 in the Began frame)
     TouchPhase phase = TouchPhase::Began;
 };

@@ -172,10 +172,19 @@ void InputSystem::updateTouches() {
     std::map<int, bool> seen;
     for (RawTouch& r : raw_.touches) {
         seen[r.fingerId] = true;
+        auto it = previous.find(r.fingerId);
+        // A coordinate that is no number puts the finger nowhere, and the UI
+        // would hand it on to a drag (the steering wheel turns it into the
+        // car's steering): the finger stays where it was last seen, and a
+        // new one is shown only once it has a place on the screen.
+        Vec2 at = r.position;
+        if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+            if (it == previous.end()) continue;
+            at = it->second;
+        }
         Touch t;
         t.fingerId = r.fingerId;
-        t.position = r.position;
-        auto it = previous.find(r.fingerId);
+        t.position = at;
         bool canceledEarlier = false;
         if (it == previous.end()) {
             t.phase = TouchPhase::Began;
@@ -184,7 +193,7 @@ void InputSystem::updateTouches() {
                 r.ended = r.canceled = false;  // keep it listed for next frame's lift
             }
         } else {
-            t.deltaPosition = r.position - it->second;
+            t.deltaPosition = at - it->second;
             if (liftedEarlier(r.fingerId, canceledEarlier)) (canceledEarlier ? r.canceled : r.ended) = true;
             if (r.canceled) t.phase = TouchPhase::Canceled;
             else if (r.ended) t.phase = TouchPhase::Ended;

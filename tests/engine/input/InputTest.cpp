@@ -217,6 +217,45 @@ TEST_F(InputFixture, TwoFingersKeepTheOrderTheyWentDownIn) {
     EXPECT_THROW(in.addTouch(1, {0, 0}), std::invalid_argument) << "finger 1 is already down";
 }
 
+// The UI hands finger positions on to drags (the steering wheel steers the
+// car with them), so a coordinate that is no number must not get through.
+TEST_F(InputFixture, FingerAtNoNumberStaysWhereItWasOrIsNotShownYet) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Vec2 reported;
+        int count;
+        TouchPhase phase;
+        Vec2 position, delta;
+    };
+    const std::vector<Case> cases{
+        {"goes down at NaN", {nan, nan}, 0, {}, {}, {}},
+        {"first real place", {100, 100}, 1, TouchPhase::Began, {100, 100}, {0, 0}},
+        {"NaN x", {nan, 40}, 1, TouchPhase::Stationary, {100, 100}, {0, 0}},
+        {"infinite y", {120, inf}, 1, TouchPhase::Stationary, {100, 100}, {0, 0}},
+        {"moves on from the last place", {110, 95}, 1, TouchPhase::Moved, {110, 95}, {10, -5}},
+    };
+    in.addTouch(4, cases[0].reported);
+    for (const Case& c : cases) {
+        in.moveTouch(4, c.reported);
+        engine.runFrame(kStep);
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Input::touchCount(), c.count);
+        if (c.count == 0) continue;
+        EXPECT_EQ(Input::getTouch(0).phase, c.phase);
+        EXPECT_EQ(Input::getTouch(0).position, c.position);
+        EXPECT_EQ(Input::getTouch(0).deltaPosition, c.delta);
+    }
+    in.endTouch(4);
+    in.addTouch(5, {-inf, nan});
+    in.endTouch(5);
+    engine.runFrames(2, kStep);
+    EXPECT_EQ(probe.touchCounts.back(), 0) << "a finger that never had a place is never shown";
+    EXPECT_EQ(probe.touchCounts[probe.touchCounts.size() - 2], 1) << "finger 4 ends where it was";
+    EXPECT_EQ(probe.firstTouch[probe.firstTouch.size() - 2].phase, TouchPhase::Ended);
+}
+
 TEST_F(InputFixture, MouseAxesCountOnlyThisFramesMovement) {
     in.moveMouse({12, -3});
     in.scrollWheel(2);
