@@ -72,7 +72,12 @@ void Zavor_UISteeringWheelController::SteeringWheelControlling() {
         if (!steeringWheelPressed) {
             input = 0;
         } else {
-            const float offset = (steeringWheelTouchPos.x - steeringWheelCenter.x) / screenWidth;
+            // A screen of no width (a window not laid out yet when the wheel
+            // was made) has no distance to steer by: the division would give
+            // NaN at the centre and full lock anywhere else, and the clamp
+            // hands NaN on into the car for good.
+            const float offset =
+                screenWidth > 0 ? (steeringWheelTouchPos.x - steeringWheelCenter.x) / screenWidth : 0.0f;
             input = eng::clamp(sensOfWheel * offset * kSteerPerScreenWidth, -1.0f, 1.0f);
         }
         Zavor_CarControllerV3* car = carControllers.empty() ? nullptr : carControllers.front().get();

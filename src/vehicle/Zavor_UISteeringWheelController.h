@@ -38,7 +38,7 @@ public:
     eng::Vec2 steeringWheelCenter{};                  // px, screen
     eng::Vec2 steeringWheelTouchPos{};                // px, screen
     eng::Ref<eng::PointerEventTrigger> eventTrigger;  // set on first use
-    float screenWidth = 0;                            // px
+    float screenWidth = 0;                            // px, read at creation; 0 or less steers nothing
     std::vector<eng::Ref<Zavor_CarControllerV3>> carControllers;  // element 0 turns the graphic
 
     void onCreated() override;

@@ -252,6 +252,21 @@ TEST_F(WheelControl, NinthOfTheScreenWidthIsFullLock) {
     EXPECT_EQ(wheel->input, 0);
 }
 
+// A wheel made before the window had a size measures against no width: it
+// steers nothing rather than passing NaN (a touch at the centre) or full
+// lock (anywhere else) on to the car.
+TEST_F(WheelControl, NoScreenWidthSteersNothing) {
+    wheel->screenWidth = 0;
+    for (float dx : {0.0f, 40.0f, -40.0f}) {
+        ui->pointerDown(1, c);
+        ui->pointerMove(1, {c.x + dx, c.y});
+        frames(2);
+        EXPECT_EQ(wheel->input, 0) << "touch " << dx << " px from the centre";
+        EXPECT_EQ(car->steerInput, 0) << "touch " << dx << " px from the centre";
+        ui->pointerUp(1, {c.x + dx, c.y});
+    }
+}
+
 TEST_F(WheelControl, TapWithoutDragKeepsSteeringUntilADragEnds) {
     const eng::Vec2 tap{c.x + kScreenW / 36.0f, c.y};
     ui->pointerDown(1, tap);
