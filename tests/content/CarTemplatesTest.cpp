@@ -15,6 +15,7 @@
 #include "data/PlayerValues.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/PrefStore.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
@@ -167,6 +168,43 @@ TEST_F(CarTemplates_, TestPadSpawnsTheCurrentCarOrThePendingTestCar) {
     point->ToMenu();
     engine_->runFrame(0.02f);
     EXPECT_EQ(engine_->activeSceneName(), "Garage_scene");
+}
+
+// The id to spawn comes from the save, so when it names no car the error
+// says which entry holds it and what a player does about it; nothing is
+// spawned and a pending test drive stays pending.
+TEST_F(CarTemplates_, SpawnWithoutACarNamesTheSaveEntryAndTheFix) {
+    struct Case {
+        const char* what;
+        const char* currentCar;  // nullptr: absent
+        const char* testCar;     // nullptr: no test drive pending
+        const char* entry;
+        const char* fix;
+    };
+    const Case cases[] = {
+        {"a save never written", nullptr, nullptr, "\"CURRENTCAR\" holds no car id", "run the game once without --scene"},
+        {"an unknown current car", "ZZZ", nullptr, "\"CURRENTCAR\" holds 'ZZZ'", "choose a car in the garage"},
+        {"an empty test car", "S15", "", "\"TestCar\" (a test drive is pending", "store 0 under \"TestDrive\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::PrefStore::current().deleteAll();
+        if (c.currentCar) PlayerValues::setValue("CURRENTCAR", c.currentCar);
+        if (c.testCar) {
+            eng::PrefStore::current().setInt("TestDrive", SpawnPoint::kTestDrivePending);
+            eng::PrefStore::current().setString("TestCar", c.testCar);
+        }
+        eng::log::clearLines();
+        engine_->loadSceneNow(TestPad::kSceneName);
+        engine_->runFrame(0.02f);
+        auto* point = engine_->findObjectOfType<SpawnPoint>();
+        ASSERT_TRUE(point);
+        EXPECT_FALSE(point->spawnedCar());
+        EXPECT_EQ(eng::log::count(eng::LogLevel::Error, c.entry), 1u);
+        EXPECT_EQ(eng::log::count(eng::LogLevel::Error, std::string("fix: ") + c.fix), 1u);
+        EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "registerTemplate"), 0u) << "a save problem, not a missing template";
+        if (c.testCar) EXPECT_EQ(eng::PrefStore::current().getInt("TestDrive"), SpawnPoint::kTestDrivePending);
+    }
 }
 
 }  // namespace
