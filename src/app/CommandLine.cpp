@@ -57,6 +57,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             (void)what;
             return true;
         };
+        // A switch given a value ("--headless=0") would otherwise be taken
+        // as switched on, the opposite of what was likely meant.
+        const bool isSwitch = a == "--help" || a == "-h" || a == "--version" || a == "--headless" ||
+                              a == "--fullscreen" || a == "--touch";
+        if (isSwitch && inlineValue) return fail(a + " takes no value, got '" + args[i] + "'; fix: write " + a + " alone");
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {

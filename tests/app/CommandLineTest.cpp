@@ -36,6 +36,9 @@ TEST(CommandLine, BadFlagsAndValuesSayWhatIsWrong) {
         {{"--screenshot", "shot.jpg"}, ".png"},
         {{"--data-dir"}, "--data-dir needs"},
         {{"--scene="}, "--scene needs"},
+        {{"--headless=0"}, "--headless takes no value, got '--headless=0'"},
+        {{"--touch=false"}, "--touch takes no value"},
+        {{"--help=x"}, "--help takes no value"},
     };
     for (const auto& c : cases) {
         auto r = parseCommandLine(c.args);
