@@ -13,6 +13,16 @@ template <class T> bool parseNumber(const std::string& text, T& out) {
     return ec == std::errc() && p == end;
 }
 
+// The option a switch (a flag without a value) turns on; null for any other flag.
+bool* switchFlag(Options& o, const std::string& flag) {
+    if (flag == "--help" || flag == "-h") return &o.help;
+    if (flag == "--version") return &o.version;
+    if (flag == "--headless") return &o.headless;
+    if (flag == "--fullscreen") return &o.fullscreen;
+    if (flag == "--touch") return &o.touch;
+    return nullptr;
+}
+
 }  // namespace
 
 std::string versionText() { return "drift " DRIFT_VERSION; }
@@ -57,21 +67,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             (void)what;
             return true;
         };
-        // A switch given a value ("--headless=0") would otherwise be taken
-        // as switched on, the opposite of what was likely meant.
-        const bool isSwitch = a == "--help" || a == "-h" || a == "--version" || a == "--headless" ||
-                              a == "--fullscreen" || a == "--touch";
-        if (isSwitch && inlineValue) return fail(a + " takes no value, got '" + args[i] + "'; fix: write " + a + " alone");
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--fullscreen") {
-            o.fullscreen = true;
-        } else if (a == "--touch") {
-            o.touch = true;
+        if (bool* flag = switchFlag(o, a)) {
+            // A switch given a value ("--headless=0") would otherwise be
+            // taken as switched on, the opposite of what was likely meant.
+            if (inlineValue) return fail(a + " takes no value, got '" + args[i] + "'; fix: write " + a + " alone");
+            *flag = true;
         } else if (a == "--data-dir") {
             if (!needValue("DIR")) return fail("--data-dir needs a folder");
             o.dataDir = value;
