@@ -32,6 +32,10 @@ extern "C" void onStopSignal(int) { gStopRequested = true; }
 // physics step long, so a scenario gives the same numbers every run.
 constexpr float kHeadlessFrameSeconds = 0.02f;
 
+// Exit code of a run whose --scene names no scene: a bad command line, as
+// main's usage errors are.
+constexpr int kUnknownScene = 2;
+
 bool limitsReached(const Options& o, const eng::Engine& engine, long frames) {
     if (o.frames && frames >= *o.frames) return true;
     // Half a frame of slack: game time is summed from float frame steps.
@@ -40,21 +44,24 @@ bool limitsReached(const Options& o, const eng::Engine& engine, long frames) {
 }
 
 // The garage's start-up runs (it is the first scene's started hook); the
-// drive then begins on the test pad with the current car.
-void enterFirstScene(const Options& o, eng::Engine& engine) {
+// drive then begins on the test pad with the current car. False when --scene
+// names no scene: the run stops there with a failing exit code, since running
+// an empty world for the asked time and exiting 0 would pass for a drive.
+bool enterFirstScene(const Options& o, eng::Engine& engine) {
     if (o.scene) {
         if (!engine.hasScene(*o.scene)) {
             eng::log::error("no scene named '" + *o.scene + "': try --scene " + kTestPadScene);
-            return;
+            return false;
         }
         engine.loadSceneNow(*o.scene);
-        return;
+        return true;
     }
     if (engine.hasScene(kGarageScene)) {
         engine.loadSceneNow(kGarageScene);
         engine.runFrame(0);  // start-up sequence: the garage's started hooks
     }
     if (engine.hasScene(kTestPadScene)) engine.loadScene(kTestPadScene);
+    return true;
 }
 
 int runHeadless(const Options& o, eng::Engine& engine) {
@@ -98,16 +105,16 @@ int runGame(const Options& o) {
             if (!run.ok()) {
                 std::fprintf(stderr, "drift: %s\n  to run without a window: drift --headless\n", run.error().c_str());
                 code = 1;
+            } else if (!enterFirstScene(o, engine)) {
+                code = kUnknownScene;
             } else {
-                enterFirstScene(o, engine);
                 code = run.loop([&](long frames) { return gStopRequested || limitsReached(o, engine, frames); });
             }
         } else
 #endif
         {
             if (!o.headless) eng::log::info("this build has no window: running headless");
-            enterFirstScene(o, engine);
-            code = runHeadless(o, engine);
+            code = enterFirstScene(o, engine) ? runHeadless(o, engine) : kUnknownScene;
         }
     }
     eng::JavaHost::setCurrent(nullptr);

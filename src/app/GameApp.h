@@ -5,7 +5,8 @@
 
 namespace app {
 
-// Exit codes: 0 normal stop, 1 the game could not start (message logged).
+// Exit codes: 0 normal stop, 1 the game could not start (message logged),
+// 2 --scene names no scene (logged with the fix; no frame is run).
 int runGame(const Options& options);
 
 // The scene the game starts in when no --scene is given: the garage when the

@@ -46,4 +46,22 @@ TEST(GameApp, HeadlessRunsStartUpThenTheTestPadAndLeavesTheSaveIntact) {
     eng::PrefStore::releaseCurrent();
 }
 
+// A scene name that is not there fails the run: an empty world driven for
+// the asked time and an exit code of 0 would pass for a drive in a script.
+TEST(GameApp, UnknownSceneFailsTheRunAndNamesTheFix) {
+    eng::log::setEchoToStderr(false);
+    eng::log::clearLines();
+    app::Options o;
+    o.headless = true;
+    o.seconds = 30;
+    o.dataDir = freshDataDir("unknown-scene").string();
+    for (const char* name : {"Nope", "", "testpad"}) {
+        o.scene = name;
+        EXPECT_EQ(app::runGame(o), 2) << "'" << name << "'";
+        EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "no scene named '" + std::string(name) + "': try --scene TestPad"), 1u);
+    }
+    eng::log::setEchoToStderr(true);
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Info, "headless run stopped"), 0u) << "no frame runs";
+}
+
 }  // namespace
