@@ -177,6 +177,12 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::filesystem::path& file) {
                                  " a writable folder, or choose another data folder with --data-dir DIR or DRIFT_DATA_DIR");
         }
     }
+    // SQLite says only "unable to open database file" here, which reads as a
+    // permissions problem.
+    if (std::error_code ec; fs::is_directory(file, ec)) {
+        throw PrefStoreError("preference store " + file.string() + " is a folder, not a file; fix: move that folder "
+                             "away, or choose another data folder with --data-dir DIR or DRIFT_DATA_DIR");
+    }
     std::unique_ptr<PrefStore> store(new PrefStore);
     try {
         store->connect(file, false);

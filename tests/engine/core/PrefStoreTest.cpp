@@ -435,19 +435,23 @@ TEST(PrefStoreRecovery, UnopenablePathThrowsNamingIt) {
     TempFolder tmp;
     writeBytes(tmp / "not-a-folder", "plain file");
     fs::create_directories(tmp / "a-folder.sqlite");
-    const fs::path cases[] = {
-        tmp / "not-a-folder" / "prefs.sqlite",     // parent is a regular file
-        tmp / "not-a-folder" / "x" / "prefs.sqlite",
-        tmp / "a-folder.sqlite",                   // the store path is a folder
+    struct Case {
+        fs::path file;
+        const char* fix;
     };
-    for (const fs::path& file : cases) {
+    const Case cases[] = {
+        {tmp / "not-a-folder" / "prefs.sqlite", "fix: make "},  // parent is a regular file
+        {tmp / "not-a-folder" / "x" / "prefs.sqlite", "fix: make "},
+        {tmp / "a-folder.sqlite", "fix: move that folder away"},  // the store path is a folder
+    };
+    for (const Case& c : cases) {
         try {
-            PrefStore::open(file);
-            ADD_FAILURE() << "opened " << file;
+            PrefStore::open(c.file);
+            ADD_FAILURE() << "opened " << c.file;
         } catch (const PrefStoreError& e) {
             const std::string msg = e.what();
-            EXPECT_NE(msg.find(file.string()), std::string::npos) << msg;
-            EXPECT_NE(msg.find("fix:"), std::string::npos) << msg;
+            EXPECT_NE(msg.find(c.file.string()), std::string::npos) << msg;
+            EXPECT_NE(msg.find(c.fix), std::string::npos) << msg;
         }
     }
     EXPECT_EQ(readBytes(tmp / "not-a-folder"), "plain file");
