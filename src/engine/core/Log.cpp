@@ -12,12 +12,28 @@ struct State {
     std::deque<LogLine> memory;
     std::ofstream file;
     std::filesystem::path path;
+    std::uintmax_t fileBytes = 0;  // size of the open log file as far as we wrote it
     bool echo = true;
 };
 
 State& state() {
     static State s;
     return s;
+}
+
+// The file is appended to across runs, and a hook that fails every frame
+// (a damaged save can make one) writes a line each time: without a bound the
+// file would fill a phone's storage. Past kMaxFileBytes it moves to
+// "<file>.1", replacing the one before, and a fresh file goes on, so the
+// newest lines are always kept and the two together stay under twice the
+// bound.
+void rotateIfFull(State& s) {
+    if (s.fileBytes < kMaxFileBytes) return;
+    s.file.close();
+    std::error_code ec;
+    std::filesystem::rename(s.path, std::filesystem::path(s.path.string() + ".1"), ec);
+    s.file.open(s.path, ec ? std::ios::trunc : std::ios::app);
+    s.fileBytes = 0;
 }
 
 }  // namespace
@@ -32,6 +48,8 @@ void write(LogLevel level, std::string_view text) {
     if (s.file.is_open()) {
         s.file << tag << text << '\n';
         s.file.flush();
+        s.fileBytes += std::char_traits<char>::length(tag) + text.size() + 1;
+        rotateIfFull(s);
     }
     s.memory.push_back({level, std::string(text)});
     if (s.memory.size() > kMemoryLines) s.memory.pop_front();
@@ -50,6 +68,9 @@ bool openFile(const std::filesystem::path& file) {
         s.file.open(file, std::ios::app);
         if (s.file.is_open()) {
             s.path = file;
+            const std::uintmax_t size = std::filesystem::file_size(file, ec);
+            s.fileBytes = ec ? 0 : size;
+            rotateIfFull(s);
             return true;
         }
         s.path.clear();

@@ -5,6 +5,7 @@
 // opened (openFile), and to an in-memory sink that tests read. The sink keeps
 // the most recent lines only (see kMemoryLines) so a long headless run cannot
 // grow without bound.
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -28,6 +29,10 @@ void write(LogLevel level, std::string_view text);
 
 // Opens (appending) the log file; later lines go there too. Creates the
 // folder when missing. Returns false, with an error line, when it cannot.
+// A file that reaches kMaxFileBytes becomes "<file>.1" (replacing an older
+// one) and a fresh file goes on, so the log never takes more than about
+// twice that on disk.
+constexpr std::uintmax_t kMaxFileBytes = 4u << 20;
 bool openFile(const std::filesystem::path& file);
 void closeFile();
 std::filesystem::path filePath();
