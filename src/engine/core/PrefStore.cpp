@@ -266,6 +266,26 @@ static void checkSchema(sqlite3* db, const std::filesystem::path& path) {
     }
 }
 
+// quick_check reports broken pages and constraint breaks alike. A row that
+// breaks a constraint (a hand edit giving `type` another word than 'int' or
+// 'text') is still a readable row: the reads take any type but 'int' as text
+// and the next write of its key puts it right. Moving the whole save aside
+// for it would throw away every other entry the player has, so only the
+// first kind makes the file unusable.
+static void checkIntegrity(sqlite3* db, const std::filesystem::path& path) {
+    const auto check = queryColumn(db, path, "PRAGMA quick_check");
+    if (check.empty()) throw UnusableFile{"quick_check failed"};
+    if (check.size() == 1 && check[0] == "ok") return;
+    for (const std::string& line : check) {
+        const bool constraint = line.rfind("CHECK constraint failed in prefs", 0) == 0 ||
+                                line.rfind("NULL value in prefs.", 0) == 0;
+        if (!constraint) throw UnusableFile{line};
+    }
+    log::error("preference store " + path.string() + " has " + std::to_string(check.size()) +
+               " row(s) breaking its constraints (" + check[0] +
+               "); kept them: they read as text, and the next write of each key puts it right");
+}
+
 void PrefStore::connect(const std::filesystem::path& file, bool inMemory) {
     path_ = file;
     const std::string name = inMemory ? ":memory:" : file.string();
@@ -290,8 +310,7 @@ void PrefStore::connect(const std::filesystem::path& file, bool inMemory) {
                        (mode.empty() ? std::string("unknown") : mode[0]) + "); writes stay durable but slower");
         }
         queryColumn(db_, file, "PRAGMA synchronous=NORMAL");
-        const auto check = queryColumn(db_, file, "PRAGMA quick_check");
-        if (check.size() != 1 || check[0] != "ok") throw UnusableFile{check.empty() ? "quick_check failed" : check[0]};
+        checkIntegrity(db_, file);
     }
     queryColumn(db_, file, kCreateTable);
     checkSchema(db_, file);

@@ -33,7 +33,10 @@
 // `prefs` table of another shape) is renamed aside to
 // "<file>.corrupt-<UTC yyyymmddThhmmssZ>" (its -wal and -shm files with it)
 // so a player's data can still be recovered by hand, an error line names both
-// paths, and a fresh store starts. A store that cannot be opened at all
+// paths, and a fresh store starts. Rows that only break the table's
+// constraints (a `type` other than 'int' or 'text') do not make a file
+// unusable: an error line says so, the store opens with them, reads take
+// them as text and the next write of each key replaces it. A store that cannot be opened at all
 // (folder not creatable, no permission, read-only) throws PrefStoreError
 // naming the path and the fix. A read or write that SQLite refuses later (disk
 // full, another process holding the lock past the 5 s busy wait) throws

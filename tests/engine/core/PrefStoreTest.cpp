@@ -431,6 +431,44 @@ TEST(PrefStoreRecovery, DamagedFileIsMovedAsideAndFreshStoreStarts) {
     eng::log::setEchoToStderr(true);
 }
 
+// A hand edit that gives a row a type word the table does not allow breaks
+// only a constraint: every row still reads, so the save stays where it is
+// instead of being moved aside for a fresh one.
+TEST(PrefStoreRecovery, RowsBreakingOnlyConstraintsKeepTheSave) {
+    TempFolder tmp;
+    const fs::path file = tmp / "prefs.sqlite";
+    {
+        auto store = PrefStore::open(file);
+        store->setString("CURRENTCAR", "kept");
+        store->setInt("Volume", 35);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    const int rc = sqlite3_exec(db,
+                                "PRAGMA ignore_check_constraints=1;"
+                                "INSERT INTO prefs VALUES ('Gyro', 'real', 250), ('MULT', 'number', '2');",
+                                nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK);
+
+    eng::log::setEchoToStderr(false);
+    eng::log::clearLines();
+    auto store = PrefStore::open(file);
+    eng::log::setEchoToStderr(true);
+    EXPECT_TRUE(asideFiles(tmp.path()).empty());
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "2 row(s) breaking its constraints"), 1u);
+    EXPECT_EQ(store->getString("CURRENTCAR"), "kept");
+    EXPECT_EQ(store->getInt("Volume"), 35);
+    EXPECT_EQ(store->getInt("Gyro", -1), 250) << "read as text";
+    EXPECT_EQ(store->getString("MULT"), "2");
+    store->setInt("Gyro", 300);
+    store->setInt("MULT", 1);
+    store.reset();
+    eng::log::clearLines();
+    EXPECT_EQ(PrefStore::open(file)->getInt("Gyro"), 300);
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "constraints"), 0u) << "the writes put the rows right";
+}
+
 TEST(PrefStoreRecovery, UnopenablePathThrowsNamingIt) {
     TempFolder tmp;
     writeBytes(tmp / "not-a-folder", "plain file");
