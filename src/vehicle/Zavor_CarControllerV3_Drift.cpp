@@ -8,6 +8,7 @@
 // This file is therefore built with -fno-fast-math and -ffp-contract=off
 // (src/CMakeLists.txt); the guard below stops a build that lost those flags.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -36,6 +37,14 @@ constexpr float kGainScale = 0.01f;          // points per (slip x km/h x multip
 constexpr int kWalltapFactor = 20;
 constexpr float kWalltapDelay = 0.34f;       // s of drifting inside a zone before it multiplies
 constexpr float kWalltapMinSpeed = 40;       // km/h
+
+// The combo counts start from "MULT", which the track choice writes as 1 or
+// 2 but a damaged save can hold as any 32-bit value. Their integer sums and
+// products wrap in two's complement like the game's other stored-integer
+// arithmetic (done unsigned, where wrapping is defined) instead of
+// overflowing.
+int wrapAdd(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)); }
+int wrapMul(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b)); }
 
 // The swing test of the combo rule. Kept as a plain IEEE quotient: a new
 // angle of +0 or -0 gives an infinity whose sign decides, and 0 / 0 is NaN,
@@ -83,13 +92,13 @@ void Zavor_CarControllerV3::DriftFunc() {
     if (pointsToNextCombo <= 0 && comboCount <= kComboLimit && walltapQ == 1)
         ComboText = "Ready For Combo!";
     else if (DriftPoints > 1)
-        ComboText = "X" + std::to_string(walltapQ * comboCount);
+        ComboText = "X" + std::to_string(wrapMul(walltapQ, comboCount));
     else
         ComboText.clear();
 
     if (pointsToNextCombo <= 0 && comboCount <= kComboLimit && swungToOtherSide(prevDriftAngle, driftAngle)) {
-        comboCount = comboCount + MULT;
-        pointsToNextCombo = static_cast<float>(comboCount * kPointsPerComboStep);
+        comboCount = wrapAdd(comboCount, MULT);
+        pointsToNextCombo = static_cast<float>(wrapMul(comboCount, kPointsPerComboStep));
     }
 
     // Left to right in float: ((|angle| x speed) x walltapQ) x comboCount x 0.01.
@@ -119,7 +128,7 @@ void Zavor_CarControllerV3::bankDrift() {
     continueDriftTime = changeTimer;
     ComboText.clear();
     comboCount = MULT;
-    pointsToNextCombo = static_cast<float>(MULT * kPointsPerComboStep);
+    pointsToNextCombo = static_cast<float>(wrapMul(MULT, kPointsPerComboStep));
 }
 
 void Zavor_CarControllerV3::DriftCollision() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -292,6 +293,28 @@ TEST_F(DriftScoring, MultAbsentEarnsNothing) {
     for (int i = 0; i < 61; ++i) noSlide();
     EXPECT_EQ(cashEarned(), 0);
     EXPECT_EQ(car->TotalPoints, 0);
+}
+
+// "MULT" from a damaged save can be any 32-bit value: banking and a combo
+// step work their counts in wrapping 32-bit arithmetic, like the game's
+// other stored integers, never overflowing.
+TEST_F(DriftScoring, DamagedMultWrapsTheComboCountsInsteadOfOverflowing) {
+    auto wrapped = [](long long v) { return static_cast<int>(static_cast<std::uint32_t>(v)); };
+    for (const int mult : {50000000, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), -1}) {
+        SCOPED_TRACE(mult);
+        car->setMult(mult);
+        car->DriftCollision();  // banks and restarts the combo from MULT
+        EXPECT_EQ(car->comboCountValue(), mult);
+        EXPECT_FLOAT_EQ(car->pointsToNextComboValue(), static_cast<float>(wrapped(50LL * mult)));
+
+        // A swing with the quota met takes the combo (a count at or below
+        // the limit) and adds MULT again.
+        car->setDriftState(-5, 0, 0.6f, 0);
+        slide(-0.5f, 60);
+        const int combo = wrapped(-5LL + mult);
+        EXPECT_EQ(car->comboCountValue(), combo);
+        EXPECT_TRUE(std::isfinite(car->DriftPoints));
+    }
 }
 
 TEST_F(DriftScoring, ComboTextStates) {
