@@ -35,6 +35,23 @@ float averageRearWheelSpeed(const Zavor_CarControllerV3& car) {
     return (rl + rr) / 2.0f;
 }
 
+// Out of line: the message is built only when it is raised.
+[[noreturn, gnu::noinline]] void throwNoGearSpeed(const Zavor_CarControllerV3& car, int gear) {
+    throw std::logic_error("no gear speed for gear " + std::to_string(gear) + " on '" + car.gameObject().path() +
+                           "' (" + std::to_string(car.gearSpeed.size()) +
+                           " set): the car's creation stopped before its gears were made; the first error logged "
+                           "for this car names the cause (usually a stored value that does not read: fix or delete "
+                           "that save entry)");
+}
+
+// The target speed of `gear` (km/h). A car whose creation stopped early has
+// none: the standard library's range error would not say why.
+float gearSpeedOf(const Zavor_CarControllerV3& car, int gear) {
+    if (gear < 0 || static_cast<std::size_t>(gear) >= car.gearSpeed.size()) [[unlikely]]
+        throwNoGearSpeed(car, gear);
+    return car.gearSpeed[static_cast<std::size_t>(gear)];
+}
+
 }  // namespace
 
 // ===== engine step ===============================================================
@@ -53,7 +70,7 @@ void Zavor_CarControllerV3::Engine() {
     // free revving on the open part of the clutch, plus the idle throttle.
     const float dt = eng::Time::deltaTime();
     const float wheelSpeed = averageRearWheelSpeed(*this) * static_cast<float>(direction);
-    const float wheelPart = eng::clamp01((1.0f - clutchInput) * (wheelSpeed / gearSpeed.at(currentGear)));
+    const float wheelPart = eng::clamp01((1.0f - clutchInput) * (wheelSpeed / gearSpeedOf(*this, currentGear)));
     // The throttle view holds for the rest of the engine step: nothing below
     // changes the fuel, gear change, limiter cut, gearbox mode, pedals or
     // direction it reads, so the driven wheels take it from here.
@@ -259,11 +276,11 @@ void Zavor_CarControllerV3::GearBox() {
     if (automatic) {
         const bool frontLeftRolling = FrontLeftWheelCollider && FrontLeftWheelCollider->rpm > 0;
         if (currentGear < totalGears - 1 && !changingGear &&
-            speed >= 0.85f * gearSpeed.at(static_cast<std::size_t>(currentGear)) && frontLeftRolling &&
+            speed >= 0.85f * gearSpeedOf(*this, currentGear) && frontLeftRolling &&
             !(semiAutomaticGear && direction == -1))
             startChangingGear(currentGear + 1);
         if (currentGear >= 1 && !changingGear &&
-            speed < 0.75f * gearSpeed.at(static_cast<std::size_t>(currentGear - 1)) && direction != -1)
+            speed < 0.75f * gearSpeedOf(*this, currentGear - 1) && direction != -1)
             startChangingGear(currentGear - 1);
     }
 

@@ -174,6 +174,20 @@ TEST_F(ControllerTuningTest, ACarWithoutItsBodyKeepsNamingTheFix) {
     EXPECT_THROW(car.TuningStageLoad(), std::logic_error);
 }
 
+// A stored stage that does not read stops creation before the gears are
+// made: every later step then says which car has no gear speeds and where the
+// cause was logged, rather than the standard library's bare range error.
+TEST_F(ControllerTuningTest, ACarWhoseCreationStoppedNamesItsMissingGears) {
+    eng::PrefStore::current().deleteKey(PlayerValues::encode(std::string(kCar) + "_ENGINE"));
+    eng::log::clearLines();
+    Zavor_CarControllerV3& car = spawn();
+    ASSERT_TRUE(car.gearSpeed.empty());
+    engine().runFrames(3, 0.02f);  // one physics step and one frame each, both read the gears
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "no gear speed for gear 0 on"), 6u);
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "fix or delete that save entry"), 6u);
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "vector::_M_range_check"), 0u);
+}
+
 // Stands in for the computer driver, which the controller knows only by name.
 class FakeAIDriver : public eng::Component {
 public:
