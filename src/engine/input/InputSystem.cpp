@@ -128,12 +128,11 @@ void InputSystem::onFrameBegin(Engine& engine) {
 // axis keeps its last reading that was a number instead, and is held within
 // kMaxAccelerationG.
 void InputSystem::keepTiltFinite() {
-    float* now[] = {&raw_.acceleration.x, &raw_.acceleration.y, &raw_.acceleration.z};
-    float* last[] = {&lastTilt_.x, &lastTilt_.y, &lastTilt_.z};
     for (int i = 0; i < 3; ++i) {
-        if (!std::isfinite(*now[i])) *now[i] = *last[i];
-        *now[i] = std::clamp(*now[i], -kMaxAccelerationG, kMaxAccelerationG);
-        *last[i] = *now[i];
+        float& now = raw_.acceleration[i];
+        if (!std::isfinite(now)) now = lastTilt_[i];
+        now = std::clamp(now, -kMaxAccelerationG, kMaxAccelerationG);
+        lastTilt_[i] = now;
     }
 }
 
