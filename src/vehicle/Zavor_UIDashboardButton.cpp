@@ -15,9 +15,12 @@ using Indicators = Zavor_CarControllerV3::IndicatorsOn;
 const eng::Color kFeatureOn{1, 1, 1, 1};
 const eng::Color kFeatureOff{0.25f, 0.25f, 0.25f, 1};
 
-// The quality buttons ask for the levels of the game's original six-level
-// table; the engine clamps them onto its own levels.
-constexpr int kLowQuality = 1, kMedQuality = 3, kHighQuality = 5;
+// Each quality button sets the engine level of its own name (0 High,
+// 1 Medium, 2 Low, the numbering the settings screen stores). The buttons
+// were laid out for a six-level table rising to 5 at its best, and asking
+// the engine for 1, 3 and 5 gave Medium, Low and Low: "Quality High" drew
+// the plainest picture of all.
+constexpr int kLowQuality = 2, kMedQuality = 1, kHighQuality = 0;
 
 void toggleIndicator(Zavor_CarControllerV3& car, Indicators side) {
     car.indicatorsOn = car.indicatorsOn == side ? Indicators::Off : side;

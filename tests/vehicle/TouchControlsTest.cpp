@@ -383,10 +383,12 @@ TEST_F(TouchControls, DashboardButtonsToggleAidsLightsAndIndicators) {
     click("Right Indicator");
     EXPECT_EQ(car->indicatorsOn, Zavor_CarControllerV3::IndicatorsOn::Off);
 
-    click("Quality Low");
-    EXPECT_EQ(eng::Quality::level(), 1);
-    click("Quality High");
-    EXPECT_EQ(eng::Quality::level(), 2) << "level 5 clamps to the lowest of three";
+    // Each quality button gives the level it is named after (0 High, 2 Low).
+    for (const auto& [button, level] : {std::pair{"Quality Low", 2}, {"Quality High", 0}, {"Quality Med", 1}}) {
+        click(button);
+        EXPECT_EQ(eng::Quality::level(), level) << button;
+        EXPECT_TRUE(eng::Quality::lastApplyExpensiveChanges()) << button;
+    }
 
     car->AIController = true;
     click("ABS");

@@ -9,8 +9,7 @@ namespace eng {
 
 struct Quality {
     // Index into names(): 0 "High", 1 "Medium", 2 "Low". An index past either
-    // end is clamped to the nearest level (the dashboard's old quality buttons
-    // ask for levels 1, 3 and 5). `applyExpensiveChanges` lets the backend
+    // end is clamped to the nearest level. `applyExpensiveChanges` lets the backend
     // rebuild what is costly to change (anti-aliasing, shadow maps) at once
     // instead of at the next scene load.
     static void setLevel(int index, bool applyExpensiveChanges);
