@@ -24,10 +24,19 @@ void ReciveAndroidMsgUtil::onCreated() {
     const std::string& scene = engine.activeSceneName();
     if (mark != scene) {
         engine.markSurvivor(gameObject());
+        survivor_ = true;
     } else {
         engine.destroy(gameObject());
     }
     mark = scene;
+}
+
+// `mark` is a process-wide static while the survivor belongs to one engine:
+// left set, it would have the first garage of a later engine destroy that
+// engine's only receiver, and every reward the host answered afterwards
+// would find no object to pay it.
+void ReciveAndroidMsgUtil::onDestroyed() {
+    if (survivor_) mark.reset();
 }
 
 void ReciveAndroidMsgUtil::GetAndroidMsg(std::string_view rewardType) {

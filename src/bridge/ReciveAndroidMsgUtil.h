@@ -10,6 +10,9 @@
 //
 // One receiver for the whole game: the first one made survives scene loads,
 // and the copy its scene makes when it loads again destroys itself at once.
+// The survivor lives as long as its engine; once it is gone (the engine torn
+// down, as when the app is brought back with a new one in the same process)
+// the next receiver made is kept again.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,7 +28,8 @@ public:
     std::string typeName() const override { return "ReciveAndroidMsgUtil"; }
 
     static inline eng::Ref<ReciveAndroidMsgUtil> instance;
-    // Active scene when the last receiver was made; no value before the first.
+    // Active scene when the last receiver was made; no value before the
+    // first, nor after the surviving receiver was destroyed.
     static inline std::optional<std::string> mark;
 
     // Amount-reward handler; the game sets none (amount rewards are then only
@@ -41,4 +45,8 @@ public:
     void CustomReward(std::string_view rewardType);
 
     void onCreated() override;
+    void onDestroyed() override;
+
+private:
+    bool survivor_ = false;  // this is the receiver kept across scene loads
 };

@@ -371,3 +371,34 @@ TEST_F(BridgeTest, TheFirstReceiverSurvivesIntoAnotherScene) {
 }
 
 }  // namespace
+
+// The game may make a new engine in a process that already ran one (the app
+// brought back after its engine was torn down; the desktop runs one game per
+// call). The receiver of the new engine's first garage is the one that must
+// live: the earlier engine's survivor died with its engine, and a host's
+// reward answer needs a receiver to pay the video the player watched.
+TEST(BridgeEngines, EachNewEngineKeepsTheReceiverOfItsFirstGarage) {
+    resetBridgeStatics();
+    eng::JavaHost::setCurrent(std::make_unique<RecordingHost>());
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("engine " + std::to_string(run + 1));
+        eng::Engine engine;
+        engine.registerScene("Garage_scene", [](eng::Engine& e) {
+            e.createObject("Bridge").addComponent<SendMsgAndroidUtil>();
+            e.createObject(kReceiverName).addComponent<ReciveAndroidMsgUtil>();
+        });
+        engine.registerScene("City", [](eng::Engine& e) { e.createObject("Bridge").addComponent<SendMsgAndroidUtil>(); });
+        for (const char* scene : {"Garage_scene", "City", "Garage_scene"}) {
+            engine.loadSceneNow(scene);
+            engine.runFrame(0.02f);
+            EXPECT_EQ(engine.findObjectsOfType<ReciveAndroidMsgUtil>(true).size(), 1u) << "in " << scene;
+        }
+        int paid = 0;
+        SendMsgAndroidUtil::Instance()->ClickWatchAdBtn("GetMoney3000", [&] { ++paid; });
+        engine.postMessage(kReceiverName, "GetAndroidMsg", "RewardGetMoney3000");
+        engine.runFrame(0.02f);
+        EXPECT_EQ(paid, 1);
+    }
+    resetBridgeStatics();
+    eng::JavaHost::setCurrent(nullptr);
+}
