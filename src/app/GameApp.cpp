@@ -97,8 +97,12 @@ int runGame(const Options& o) {
         // On the desktop there is no Android host: the stand-in accepts every
         // text and answers reward requests at once, as a watched video would.
         eng::JavaHost::setCurrent(std::make_unique<eng::StandInHost>(engine, GarageScene::kReceiverObject));
-        // --touch drives with the on-screen controls, as a phone would.
-        if (o.touch) Zavor_Settings::Instance().controllerType = Zavor_Settings::ControllerType::Mobile;
+        // --touch drives with the on-screen controls, as a phone would. Set
+        // either way: the settings object outlives this run, and a later run
+        // in the process without --touch would otherwise keep the touch
+        // controls, under which the keyboard no longer reaches the car.
+        Zavor_Settings::Instance().controllerType =
+            o.touch ? Zavor_Settings::ControllerType::Mobile : Zavor_Settings::kBuildControllerType;
 #ifdef DRIFT_HAVE_WINDOW
         if (!o.headless) {
             WindowedRun run(o, engine);

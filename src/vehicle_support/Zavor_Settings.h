@@ -39,10 +39,11 @@ public:
     BehaviorType behaviorType = BehaviorType::Drift;
     // Keyboard on desktop builds, the touch controls on touch builds.
 #if defined(__ANDROID__)
-    ControllerType controllerType = ControllerType::Mobile;
+    static constexpr ControllerType kBuildControllerType = ControllerType::Mobile;
 #else
-    ControllerType controllerType = ControllerType::Keyboard;
+    static constexpr ControllerType kBuildControllerType = ControllerType::Keyboard;
 #endif
+    ControllerType controllerType = kBuildControllerType;
     Units units = Units::KMH;          // dashboard speed unit
     UIType uiType = UIType::UI;        // dashboard kind
 

@@ -9,6 +9,7 @@
 #include "data/PlayerValues.h"
 #include "engine/core/Log.h"
 #include "engine/core/PrefStore.h"
+#include "vehicle_support/Zavor_Settings.h"
 
 namespace {
 
@@ -62,6 +63,30 @@ TEST(GameApp, UnknownSceneFailsTheRunAndNamesTheFix) {
     }
     eng::log::setEchoToStderr(true);
     EXPECT_EQ(eng::log::count(eng::LogLevel::Info, "headless run stopped"), 0u) << "no frame runs";
+}
+
+}  // namespace
+
+namespace {
+
+// The vehicle settings outlive a run (cars of a later engine in the process
+// read the same object), so each run sets the controls its command line
+// asks for: a run without --touch after one with it drives from the
+// keyboard again, which the car reads only under the keyboard controls.
+TEST(GameApp, EachRunDrivesWithTheControlsOfItsOwnCommandLine) {
+    eng::log::setEchoToStderr(false);
+    app::Options o;
+    o.headless = true;
+    o.frames = 2;
+    o.dataDir = freshDataDir("controls").string();
+    using C = Zavor_Settings::ControllerType;
+    for (const bool touch : {true, false, true, false}) {
+        o.touch = touch;
+        ASSERT_EQ(app::runGame(o), 0);
+        EXPECT_EQ(Zavor_Settings::Instance().controllerType, touch ? C::Mobile : C::Keyboard) << "touch " << touch;
+    }
+    eng::log::setEchoToStderr(true);
+    Zavor_Settings::resetForTests();
 }
 
 }  // namespace
