@@ -78,6 +78,10 @@ int runHeadless(const Options& o, eng::Engine& engine) {
 }  // namespace
 
 int runGame(const Options& o) {
+    // The flag outlives a run, and its handlers stay installed after it: a
+    // stop asked for by an earlier run, or by a signal that came between
+    // runs, would otherwise end this one before its first frame.
+    gStopRequested = false;
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
     std::filesystem::path dataDir;

@@ -2,6 +2,7 @@
 // save that later runs read.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -87,6 +88,28 @@ TEST(GameApp, EachRunDrivesWithTheControlsOfItsOwnCommandLine) {
     }
     eng::log::setEchoToStderr(true);
     Zavor_Settings::resetForTests();
+}
+
+}  // namespace
+
+namespace {
+
+// A stop asked for by a signal ends the run it arrives in, not every later
+// run in the process: each run drives the frames its command line asks for.
+TEST(GameApp, AStopSignalBetweenRunsDoesNotCutTheNextRunShort) {
+    eng::log::setEchoToStderr(false);
+    app::Options o;
+    o.headless = true;
+    o.frames = 10;
+    o.dataDir = freshDataDir("signal").string();
+    ASSERT_EQ(app::runGame(o), 0);  // the run installs its stop handlers
+    std::raise(SIGINT);             // arrives with no run going
+    for (int run = 0; run < 2; ++run) {
+        eng::log::clearLines();
+        ASSERT_EQ(app::runGame(o), 0);
+        EXPECT_EQ(eng::log::count(eng::LogLevel::Info, "headless run stopped after 10 frames"), 1u) << "run " << run;
+    }
+    eng::log::setEchoToStderr(true);
 }
 
 }  // namespace
