@@ -203,7 +203,9 @@ TEST_F(CarTemplates_, SpawnWithoutACarNamesTheSaveEntryAndTheFix) {
         EXPECT_EQ(eng::log::count(eng::LogLevel::Error, c.entry), 1u);
         EXPECT_EQ(eng::log::count(eng::LogLevel::Error, std::string("fix: ") + c.fix), 1u);
         EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "registerTemplate"), 0u) << "a save problem, not a missing template";
-        if (c.testCar) EXPECT_EQ(eng::PrefStore::current().getInt("TestDrive"), SpawnPoint::kTestDrivePending);
+        if (c.testCar) {
+            EXPECT_EQ(eng::PrefStore::current().getInt("TestDrive"), SpawnPoint::kTestDrivePending);
+        }
     }
 }
 
