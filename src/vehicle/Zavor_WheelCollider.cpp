@@ -273,12 +273,18 @@ void Zavor_WheelCollider::placeModel(bool spin) {
         model.setPosition(eng::lerp(model.position(), hanging, dt * 10.0f));
     }
 
-    // Degrees: rev/min x 360 / 60. Not wrapped; only its sine and cosine matter.
-    if (spin) wheelRotation += wc->rpm() * 6.0f * dt;
-    // fromEuler(wheelRotation, steer, wheelWorld.z) with the half-angle sines
+    // Degrees: rev/min x 360 / 60. wheelRotation sums it unwrapped; the model
+    // turns by the same sum kept within one turn (modelSpin_ says why).
+    // remainder is exact, so the model's turn loses nothing to the wrap.
+    if (spin) {
+        const float turn = wc->rpm() * 6.0f * dt;
+        wheelRotation += turn;
+        modelSpin_ = std::remainder(modelSpin_ + turn, 360.0f);
+    }
+    // fromEuler(modelSpin_, steer, wheelWorld.z) with the half-angle sines
     // and cosines kept while their angles keep their bits.
     steerHalf_.update(wc->steerAngle);
-    spinHalf_.update(wheelRotation);
+    spinHalf_.update(modelSpin_);
     model.setRotation(wheelWorld * eng::Quat::fromEulerHalfSines(spinHalf_.sin, spinHalf_.cos, steerHalf_.sin,
                                                                  steerHalf_.cos, frame.sinZ, frame.cosZ));
 }

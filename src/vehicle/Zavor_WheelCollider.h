@@ -81,6 +81,13 @@ public:
     // Readable state for tests and the controller.
     float camberValue() const { return camber; }
     float wheelRotationValue() const { return wheelRotation; }
+    // Degrees, -180..180: the spin the model shows, wheelRotation within one turn.
+    float modelSpinValue() const { return modelSpin_; }
+    // The spin a long drive leaves: wheelRotation at `degrees`, the model's turn to match.
+    void setWheelRotationForTests(float degrees) {
+        wheelRotation = degrees;
+        modelSpin_ = std::remainder(degrees, 360.0f);
+    }
     eng::Vec3 startPositionValue() const { return startPosition; }
     int counterSkidsValue() const { return counterSkids; }
     eng::AudioSource* skidAudioSource() const { return audioSource; }
@@ -123,6 +130,13 @@ private:
     eng::WheelPhysics* _wheelCollider = nullptr;
     std::vector<Zavor_WheelCollider*> allWheelColliders;  // the car's other wheels
     float wheelRotation = 0;    // degrees, accumulated spin (no wrapping)
+    // Degrees, -180..180: the same spin summed within one turn, which is what
+    // the model is turned by. wheelRotation itself outgrows float precision:
+    // an hour of hard driving sums some 5e7 degrees, where a float steps in
+    // 4 degrees, and the model would turn in jerks or stand still at a crawl.
+    // Within one turn a float keeps better than 1e-4 degrees however long
+    // the race.
+    float modelSpin_ = 0;
     float camber = 0;           // degrees, copied from the controller every physics step
     Zavor_Skidmarks* skidmarks = nullptr;
     float orgSidewaysStiffness = 1;

@@ -327,8 +327,60 @@ TEST_F(RoadRig, EveryWheelModelSpinsOnceAFrameByItsWheelsRevs) {
     const eng::Quat aligned = model.localRotation();
     const eng::Quat wheelWorld = fl.transform().rotation();
     model.setRotation(wheelWorld *
-                      eng::Quat::fromEuler(fl.wheelRotationValue(), physics(car, 0).steerAngle, wheelWorld.z));
+                      eng::Quat::fromEuler(fl.modelSpinValue(), physics(car, 0).steerAngle, wheelWorld.z));
     EXPECT_TRUE(bitIdentical(aligned, model.localRotation()));
+}
+
+// The model's turn from one frame to the next, degrees about the wheel's own
+// x axis (-180..180): the model's rotation taken relative to its physics
+// wheel's world rotation, compared with that of the frame before.
+float visibleTurn(eng::Quat before, eng::Quat now) {
+    const eng::Quat d = eng::inverse(before) * now;
+    // q and -q are the same rotation: take the one with w >= 0, whose angle is within half a turn.
+    return 2.0f * std::atan2(d.w < 0 ? -d.x : d.x, std::fabs(d.w)) * eng::kRad2Deg;
+}
+
+// However long the race, every frame turns each model by its wheel's revs
+// over the frame time: the summed spin a long drive leaves does not make the
+// models turn in jerks, or stand still at a crawl. Spin summed to 1e6 degrees
+// is about ten minutes of driving, 5e7 an hour of hard driving (2300 rev/min).
+TEST_F(RoadRig, WheelModelsTurnByTheirRevsEveryFrameAfterALongDrive) {
+    struct Case {
+        float summedSpin;  // degrees, wheelRotation when the measurement starts
+        float speed;       // m/s, forward
+    };
+    const Case cases[] = {{0, 1.5f}, {0, 10}, {1e6f, 1.5f}, {5e7f, 1.5f}, {5e7f, 10}, {-5e7f, 10}, {4e8f, 10}};
+    Zavor_CarControllerV3& car = spawnOnRoad({0, 0.2f, -60});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "spin " << c.summedSpin << " speed " << c.speed);
+        car.transform().setPositionAndRotation({0, 0.2f, -60}, eng::Quat::identity());
+        car.rigidBody()->setVelocity({});
+        car.rigidBody()->setAngularVelocity({});
+        engine().runFor(1.0f, kStep);
+        car.rigidBody()->setVelocity(car.transform().forward() * c.speed);
+        engine().runFrame(kStep);
+        eng::Quat before[4];
+        for (int i = 0; i < 4; ++i) {
+            Zavor_WheelCollider& w = wheel(car, i);
+            w.setWheelRotationForTests(c.summedSpin);
+            engine().runFrame(0);  // no game time: places the model at the new spin, turns it by nothing
+            before[i] = eng::inverse(w.transform().rotation()) * w.wheelModel->transform().rotation();
+        }
+        float worst = 0, smallest = 1e9f;
+        for (int frame = 0; frame < 25; ++frame) {
+            engine().runFrame(kStep);
+            for (int i = 0; i < 4; ++i) {
+                Zavor_WheelCollider& w = wheel(car, i);
+                const eng::Quat now = eng::inverse(w.transform().rotation()) * w.wheelModel->transform().rotation();
+                const float expected = physics(car, i).rpm() * 6.0f * kStep;
+                worst = std::max(worst, std::fabs(visibleTurn(before[i], now) - expected));
+                smallest = std::min(smallest, std::fabs(expected));
+                before[i] = now;
+            }
+        }
+        EXPECT_GT(smallest, 1.0f);   // degrees a frame: every wheel really turned
+        EXPECT_LT(worst, 0.02f);     // degrees
+    }
 }
 
 // The model's rotation keeps the steer angle's sine and cosine while the
