@@ -130,7 +130,11 @@ void Zavor_Camera::aimFrom(Vec3 eye, Vec3 target) {
 
 void Zavor_Camera::followTPS(float dt) {
     const eng::Transform& car = playerCar->transform();
-    heading_ = eng::lerpAngle(heading_, yawOf(car), TPSRotationDamping * dt);
+    // Kept within one turn: lerpAngle adds the short-way difference, so a
+    // car that keeps turning one way would wind the heading up by 360 degrees
+    // a turn, and at a million degrees (an hour of donuts) a float steps in
+    // a tenth of a degree: the view would shimmer about the car.
+    heading_ = eng::wrapAngle360(eng::lerpAngle(heading_, yawOf(car), TPSRotationDamping * dt));
     const Vec3 carPos = car.position();
     const float height = eng::lerp(transform().position().y, carPos.y + TPSHeight, TPSHeightDamping * dt);
     const Vec3 back = yawRotation(heading_) * Vec3::back();

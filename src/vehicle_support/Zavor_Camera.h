@@ -57,7 +57,7 @@ private:
     float shakeStrength_ = 0;  // m
     eng::Vec3 fixedPost_{};
     bool fixedPlaced_ = false;
-    float heading_ = 0;        // degrees, smoothed car heading for TPS
+    float heading_ = 0;        // degrees, 0..360 (-180..180 when a new car is taken): smoothed car heading for TPS
     const eng::GameObject* followed_ = nullptr;  // car the smoothing state belongs to
     float shakeClock_ = 0;     // s, drives the shake pattern
 };

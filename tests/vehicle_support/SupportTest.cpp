@@ -1,5 +1,6 @@
 // Vehicle support pieces the wheels and the controller stand on: the ground
-// table's loading, the skid-mark ring and the audio-emitter factory.
+// table's loading, the skid-mark ring, the audio-emitter factory and the
+// chase camera's heading.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,9 +11,11 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/math/Mathf.h"
+#include "engine/math/Quat.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "vehicle_support/Zavor_Camera.h"
 #include "vehicle_support/Zavor_CreateAudioSource.h"
 #include "vehicle_support/Zavor_GroundMaterials.h"
 #include "vehicle_support/Zavor_Skidmarks.h"
@@ -214,6 +217,34 @@ TEST_F(SupportTest, HighPassFilterSitsOnTheEmittersObjectOncePerEmitter) {
     EXPECT_EQ(Zavor_CreateAudioSource::NewHighPassFilter(*turbo, 5000, 2), filter);
     EXPECT_FLOAT_EQ(filter->cutoffFrequency, 5000);
     EXPECT_EQ(turbo->gameObject().getComponents<eng::HighPassFilter>().size(), 1u);
+}
+
+// ---- chase camera ---------------------------------------------------------------------------------
+
+// A car turning the same way for a long time (an hour of donuts turns it some
+// 3000 times) leaves the chase view right behind it, to the bit the float
+// pose gives. Here the car turns 170 degrees a frame for 20000 frames (3.4e6
+// degrees, about as far as 3 hours of donuts) and the view is told to follow
+// its heading at once, so every frame's eye is known exactly: 6 m behind the
+// car, 2 m above it.
+TEST_F(SupportTest, ChaseViewStaysBehindACarThatKeepsTurningOneWay) {
+    eng::GameObject& car = engine().createObject("Car");
+    eng::GameObject& view = engine().createObject("Chase Camera");
+    auto& chase = view.addComponent<Zavor_Camera>();
+    chase.TPSRotationDamping = 1e6f;  // 1/s: the heading is taken whole every frame
+    chase.TPSHeightDamping = 1e6f;
+    chase.SetPlayerCar(&car);
+    float worst = 0;  // m
+    float yaw = 0;    // degrees, the car's heading, 0..360
+    for (int frame = 0; frame < 20000; ++frame) {
+        yaw = eng::wrapAngle360(yaw + 170);
+        car.transform().setRotation(eng::Quat::fromEuler(0, yaw, 0));
+        engine().runFrame(0.02f);
+        const eng::Vec3 eye = car.transform().position() - car.transform().forward() * chase.TPSDistance +
+                              eng::Vec3{0, chase.TPSHeight, 0};
+        worst = std::max(worst, eng::distance(view.transform().position(), eye));
+    }
+    EXPECT_LT(worst, 1e-4f);
 }
 
 }  // namespace
