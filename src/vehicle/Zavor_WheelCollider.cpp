@@ -275,11 +275,19 @@ void Zavor_WheelCollider::placeModel(bool spin) {
 
     // Degrees: rev/min x 360 / 60. wheelRotation sums it unwrapped; the model
     // turns by the same sum kept within one turn (modelSpin_ says why).
-    // remainder is exact, so the model's turn loses nothing to the wrap.
+    // Both ways of wrapping are exact, so the model's turn loses nothing to
+    // the wrap: a sum within 180..540 (or the mirror) is at most twice 360, so
+    // taking 360 off is exact (Sterbenz); beyond that, only reached by a frame
+    // turning the wheel more than half a turn, remainder is. The quick way
+    // serves almost every frame and is a fraction of remainder's cost.
     if (spin) {
         const float turn = wc->rpm() * 6.0f * dt;
         wheelRotation += turn;
-        modelSpin_ = std::remainder(modelSpin_ + turn, 360.0f);
+        const float sum = modelSpin_ + turn;
+        if (sum >= -180.0f && sum <= 180.0f) modelSpin_ = sum;
+        else if (sum > 180.0f && sum <= 540.0f) modelSpin_ = sum - 360.0f;
+        else if (sum < -180.0f && sum >= -540.0f) modelSpin_ = sum + 360.0f;
+        else modelSpin_ = std::remainder(sum, 360.0f);  // NaN too
     }
     // fromEuler(modelSpin_, steer, wheelWorld.z) with the half-angle sines
     // and cosines kept while their angles keep their bits.

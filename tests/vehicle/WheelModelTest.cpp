@@ -383,6 +383,39 @@ TEST_F(RoadRig, WheelModelsTurnByTheirRevsEveryFrameAfterALongDrive) {
     }
 }
 
+// The spin the model shows stays within one turn and moves each frame by the
+// wheel's revs over the frame time, whole turns aside, at every frame length:
+// at 12 m/s a 0.02 s frame turns a wheel by some 45 degrees, a 1/3 s frame
+// (a stalled phone) by more than a turn.
+TEST_F(RoadRig, TheModelsSpinStaysWithinOneTurnAtShortAndLongFrames) {
+    Zavor_CarControllerV3& car = spawnOnRoad({0, 0.2f, -60});
+    for (const float frameTime : {kStep, 1.0f / 3.0f}) {
+        SCOPED_TRACE(::testing::Message() << "frame " << frameTime << " s");
+        car.transform().setPositionAndRotation({0, 0.2f, -60}, eng::Quat::identity());
+        car.rigidBody()->setVelocity({});
+        car.rigidBody()->setAngularVelocity({});
+        engine().runFor(1.0f, kStep);  // settled on its wheels
+        car.rigidBody()->setVelocity(car.transform().forward() * 12.0f);
+        engine().runFrame(kStep);
+        float before[4], biggestTurn = 0;
+        for (int i = 0; i < 4; ++i) before[i] = wheel(car, i).modelSpinValue();
+        const int frames = frameTime > kStep ? 4 : 20;  // each case crosses +-180 degrees several times
+        for (int frame = 0; frame < frames; ++frame) {
+            car.rigidBody()->setVelocity(car.transform().forward() * 12.0f);  // m/s, held against the drag
+            engine().runFrame(frameTime);
+            for (int i = 0; i < 4; ++i) {
+                const float spin = wheel(car, i).modelSpinValue();
+                const float turn = physics(car, i).rpm() * 6.0f * frameTime;  // degrees
+                biggestTurn = std::max(biggestTurn, std::fabs(turn));
+                EXPECT_LE(std::fabs(spin), 180.0f) << "wheel " << i;
+                EXPECT_NEAR(std::remainder(spin - before[i] - turn, 360.0f), 0.0f, 1e-3f) << "wheel " << i;
+                before[i] = spin;
+            }
+        }
+        EXPECT_GT(biggestTurn, frameTime > kStep ? 360.0f : 30.0f);  // degrees a frame: the case it stands for
+    }
+}
+
 // The model's rotation keeps the steer angle's sine and cosine while the
 // angle keeps its bits: whatever the steer does between calls (turned, held,
 // back to an earlier angle, -0 after +0), the model ends with the bits that
