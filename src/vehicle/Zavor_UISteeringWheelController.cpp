@@ -59,9 +59,12 @@ void Zavor_UISteeringWheelController::SteeringWheelEventsInit() {
         steeringWheelTouchPos = e.position;
         e.used = true;
     });
-    // Only the end of a drag lets go: a tap without any drag keeps steering
-    // from where it touched until a later drag ends.
+    // Lifting the finger lets go, whether or not it dragged first. The end of
+    // a drag alone would miss a quick tap that never passed the drag
+    // threshold, and the car would go on steering towards the tapped spot
+    // with no finger on the screen until some later drag ended.
     trigger->endDrag.addListener([this](eng::PointerEvent&) { steeringWheelPressed = false; });
+    trigger->pointerUp.addListener([this](eng::PointerEvent&) { steeringWheelPressed = false; });
 }
 
 void Zavor_UISteeringWheelController::SteeringWheelControlling() {

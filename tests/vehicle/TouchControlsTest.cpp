@@ -267,19 +267,27 @@ TEST_F(WheelControl, NoScreenWidthSteersNothing) {
     }
 }
 
-TEST_F(WheelControl, TapWithoutDragKeepsSteeringUntilADragEnds) {
-    const eng::Vec2 tap{c.x + kScreenW / 36.0f, c.y};
-    ui->pointerDown(1, tap);
-    ui->pointerUp(1, tap);
-    frames(3);
-    EXPECT_TRUE(wheel->steeringWheelPressed);
-    EXPECT_NEAR(wheel->input, 0.25f, 1e-5f);
-    ui->pointerDown(2, c);
-    ui->pointerMove(2, {c.x + 40, c.y});
-    ui->pointerUp(2, {c.x + 40, c.y});
-    frames(1);
-    EXPECT_FALSE(wheel->steeringWheelPressed);
-    EXPECT_EQ(wheel->input, 0);
+// A quick tap never passes the drag threshold, so it has no end of drag;
+// lifting the finger must still let go of the wheel, or the car keeps
+// steering towards the tapped spot with nothing on the screen.
+TEST_F(WheelControl, LiftingTheFingerLetsGoWithOrWithoutADrag) {
+    struct Lift {
+        const char* name;
+        float dragPx;  // how far the finger moves before it lifts; 0 is a tap
+    };
+    for (const Lift& lift : {Lift{"tap", 0}, Lift{"short drag", 40}}) {
+        const eng::Vec2 at{c.x + kScreenW / 36.0f, c.y};
+        ASSERT_TRUE(ui->pointerDown(1, at)) << lift.name;
+        frames(1);
+        EXPECT_NEAR(wheel->input, 0.25f, 1e-5f) << lift.name << ": steers while held";
+        const eng::Vec2 end{at.x + lift.dragPx, at.y};
+        if (lift.dragPx != 0) ui->pointerMove(1, end);
+        ui->pointerUp(1, end);
+        frames(2);  // the canvas reads the wheel before the wheel's own frame
+        EXPECT_FALSE(wheel->steeringWheelPressed) << lift.name;
+        EXPECT_EQ(wheel->input, 0) << lift.name;
+        EXPECT_EQ(car->steerInput, 0) << lift.name << ": the car steers straight once the finger is off";
+    }
 }
 
 TEST_F(WheelControl, GraphicTurnsNineTimesTheAppliedSteerAngle) {
