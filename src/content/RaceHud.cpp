@@ -181,8 +181,14 @@ void buildTouchControls(eng::Engine& engine) {
     wheelController.wheelRect.reset(graphic.getComponent<eng::UIRect>());
     mobile.steeringWheel.reset(&wheelController);
 
-    mobile.gearButtonL.reset(&gearButtons(engine, "Gear Buttons L", canvas, bottomLeft(40, 480, 120, 220), mobile));
-    mobile.gearButtonR.reset(&gearButtons(engine, "Gear Buttons R", canvas, bottomRight(40, 360, 120, 220), mobile));
+    // The gear buttons stay in the bottom band, clear of the dashboard: on
+    // the 720-pixel-high window a column above the thumb controls reaches the
+    // dashboard's buttons and gear lever, and this canvas, drawn over the
+    // dashboard, would take their presses. Left: beside the right arrow or
+    // the wheel (the wheel and buttons schemes). Right: on the brake's own
+    // place, which the tilt scheme empties by moving the brake left.
+    mobile.gearButtonL.reset(&gearButtons(engine, "Gear Buttons L", canvas, bottomLeft(490, 40, 120, 220), mobile));
+    mobile.gearButtonR.reset(&gearButtons(engine, "Gear Buttons R", canvas, bottomRight(300, 40, 120, 220), mobile));
 
     GameObject& camera = widget(engine, "Change Camera", canvas, topLeft(440, 20, 90, 50));
     image(camera, "UI/Change Camera");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content/RaceHud.h"
 #include "engine/core/Engine.h"
@@ -126,6 +128,67 @@ INSTANTIATE_TEST_SUITE_P(
         SchemeCase{"buttons, manual",        false, false, false, true,  false, false, true,  true,  false, false, false},
         SchemeCase{"buttons, automatic",     false, false, true,  true,  false, false, true,  false, false, false, false},
         SchemeCase{"both flags: wheel wins", true,  true,  false, false, true,  false, true,  true,  false, false, false}));
+
+// Every control a finger can hit, with a manual gearbox (the most controls
+// on screen), must lie clear of every other: the touch canvas is drawn over
+// the dashboard, so a gear button over a dashboard button takes its presses.
+// Checked at the window the game opens with, the smallest the layout is for,
+// and at two larger screens.
+TEST(TouchLayout, NoControlCoversAnotherAndEachDashboardButtonGetsItsPress) {
+    struct Case {
+        const char* name;
+        bool tilt, wheel;
+    };
+    const Case schemes[] = {{"tilt", true, false}, {"wheel", false, true}, {"buttons", false, false}};
+    const std::pair<int, int> screens[] = {{1280, 720}, {1800, 900}, {2400, 1080}};
+    for (const Case& c : schemes)
+        for (const auto& [w, h] : screens) {
+            const std::string where = std::string(c.name) + " at " + std::to_string(w) + "x" + std::to_string(h);
+            eng::PrefStore::setCurrent(eng::PrefStore::openInMemory());
+            Zavor_Settings::resetForTests();
+            {
+                eng::Engine engine;
+                Zavor_Settings& s = Zavor_Settings::Instance();
+                s.controllerType = Zavor_Settings::ControllerType::Mobile;
+                s.useAccelerometerForSteering = c.tilt;
+                s.useSteeringWheelForSteering = c.wheel;
+                s.useAutomaticGear = false;
+                eng::ScriptedInput::install(engine).setScreenSize(w, h);
+                engine.runFrames(1, 0.02f);
+                eng::UISystem& ui = eng::UISystem::of(engine);
+                ui.feedFromInput = false;
+                auto& car = engine.createObject("Car").addComponent<PosedCar>();
+                buildRaceHud(engine);
+                engine.runFrames(1, 0.02f);
+
+                std::vector<const eng::GameObject*> hittable;
+                for (const eng::Image* image : engine.findObjectsOfType<eng::Image>())
+                    if (image->raycastTarget && image->gameObject().activeInHierarchy())
+                        hittable.push_back(&image->gameObject());
+                for (size_t i = 0; i < hittable.size(); ++i)
+                    for (size_t j = i + 1; j < hittable.size(); ++j) {
+                        const eng::Transform &ta = hittable[i]->transform(), &tb = hittable[j]->transform();
+                        if (ta.isChildOf(tb) || tb.isChildOf(ta)) continue;
+                        const eng::Rect a = hittable[i]->getComponent<eng::UIRect>()->screenRect();
+                        const eng::Rect b = hittable[j]->getComponent<eng::UIRect>()->screenRect();
+                        const bool overlap =
+                            a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+                        EXPECT_FALSE(overlap) << where << ": '" << hittable[i]->name() << "' and '"
+                                              << hittable[j]->name() << "' overlap";
+                    }
+
+                // The press a player makes: the middle of the ABS button toggles
+                // ABS and shifts nothing.
+                car.ABS = false;
+                ASSERT_TRUE(ui.click(engine.find("ABS")->getComponent<eng::UIRect>()->screenRect().center())) << where;
+                engine.runFrames(30, 0.02f);
+                EXPECT_TRUE(car.ABS) << where;
+                EXPECT_EQ(car.currentGear, 0) << where << ": the press reached a gear button";
+            }
+            Zavor_Settings::resetForTests();
+            eng::PrefStore::setCurrent(nullptr);
+        }
+}
 
 TEST_F(TouchControls, NothingShowsOrDrivesUnlessTheControllerTypeIsMobile) {
     settings().controllerType = Zavor_Settings::ControllerType::Keyboard;
