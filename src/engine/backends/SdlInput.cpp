@@ -234,8 +234,16 @@ void SdlInputSource::poll(RawInput& state, const TimeState&) {
     }
     if (accel_) {
         float a[3] = {0, 0, 0};
-        if (SDL_SensorGetData(accel_, a, 3) == 0) state.acceleration = Vec3{a[0], a[1], a[2]} / kGravity;
+        if (SDL_SensorGetData(accel_, a, 3) == 0) state.acceleration = accelerationFromSensor(a);
     }
+}
+
+// SDL reports what the device feels, the support pushing it away from the
+// ground; the engine's reading is gravity's pull. Passed through unturned, a
+// phone lying face up read (0, 0, +1) and, under tilt steering, leaning the
+// phone to the right steered the car to the left.
+Vec3 SdlInputSource::accelerationFromSensor(const float values[3]) {
+    return Vec3{values[0], values[1], values[2]} / -kGravity;
 }
 
 }  // namespace eng

@@ -27,6 +27,10 @@ public:
     void openControllers();
 
     static std::string keyName(SDL_Scancode code);
+    // SDL's accelerometer reading (m/s^2, the push that holds the device up:
+    // +9.8 on z lying flat face up) as the engine's acceleration (g, the pull
+    // of gravity: (0, 0, -1) lying flat face up), same device axes.
+    static Vec3 accelerationFromSensor(const float values[3]);
 
 private:
     void addController(int deviceIndex);

@@ -150,3 +150,28 @@ TEST_F(SdlInput, HotPluggedGamepadSteersThrottlesAndPressesTheCarKeys) {
 }
 
 }  // namespace
+
+// SDL's accelerometer gives the push holding the device up; the engine's
+// reading is gravity's pull, in g on the same device axes, so that tilt
+// steering (the reading's x times the sensitivity) turns the way the phone
+// leans.
+TEST(SdlAccelerometer, ReadsAsGravitysPullInG) {
+    struct Case {
+        const char* pose;
+        float sdl[3];  // m/s^2, as SDL reports it
+        Vec3 engine;   // g
+    };
+    const float g = SDL_STANDARD_GRAVITY;
+    const Case cases[] = {
+        {"lying flat face up", {0, 0, g}, {0, 0, -1}},
+        {"upright, portrait", {0, g, 0}, {0, -1, 0}},
+        {"leant on its right edge", {-g, 0, 0}, {1, 0, 0}},
+        {"leant 30 degrees left, face up", {g * 0.5f, 0, g * 0.8660254f}, {-0.5f, 0, -0.8660254f}},
+    };
+    for (const Case& c : cases) {
+        const Vec3 a = SdlInputSource::accelerationFromSensor(c.sdl);
+        EXPECT_NEAR(a.x, c.engine.x, 1e-6f) << c.pose;
+        EXPECT_NEAR(a.y, c.engine.y, 1e-6f) << c.pose;
+        EXPECT_NEAR(a.z, c.engine.z, 1e-6f) << c.pose;
+    }
+}
