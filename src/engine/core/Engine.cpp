@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <unordered_set>
 
 #include "engine/core/Log.h"
@@ -478,7 +479,11 @@ void Engine::stepRoutines() {
 void Engine::runFrame(float realSeconds) {
     TimeState& t = time_;
     ++t.frameCount;
-    realSeconds = std::max(realSeconds, 0.0f);
+    // std::max lets a NaN through, and one NaN frame would leave every clock
+    // and the physics accumulator NaN for good: no physics step would run
+    // again and no timed wait would end. An infinity would leave the real
+    // clock infinite. Neither says how long the frame took, so it took 0 s.
+    if (!(realSeconds > 0.0f) || !std::isfinite(realSeconds)) realSeconds = 0.0f;
     t.unscaledDeltaTime = realSeconds;
     t.unscaledTime += realSeconds;
     t.frameDeltaTime = std::min(realSeconds, t.maximumDeltaTime) * t.timeScale;

@@ -169,7 +169,9 @@ public:
     SceneId activeScene() const { return activeScene_; }
 
     // --- frame ---------------------------------------------------------------------
-    // Runs one frame that took `realSeconds` of real time.
+    // Runs one frame that took `realSeconds` of real time. A length that is
+    // negative, not a number or infinite (a clock that stepped back, a
+    // broken timer) counts as 0 s: the frame runs with the clock standing.
     void runFrame(float realSeconds);
     // Headless clock: `frames` frames of exactly `frameSeconds` real time each.
     void runFrames(int frames, float frameSeconds);

@@ -1,6 +1,7 @@
 // Routines, time, scenes and host message calls.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -203,6 +204,48 @@ TEST_F(FrameTest, PhysicsStepsFollowTheAccumulatorWithACap) {
     st.n = 0;
     e.runFrames(10, 0.02f);
     EXPECT_EQ(st.n, 5);
+}
+
+// A window layer can hand over a frame length that is no length at all. Such
+// a frame must leave every clock where it was and run no physics step, and
+// the frames after it must step and wait as if it had not come: a NaN that
+// reached the accumulator used to stop physics and timed waits for good.
+TEST_F(FrameTest, AFrameOfNoValidLengthLeavesTheClocksAndTheNextFramesRunOn) {
+    struct Case {
+        const char* name;
+        float seconds;
+    };
+    const Case cases[] = {
+        {"zero", 0.0f},
+        {"negative", -0.05f},
+        {"NaN", std::numeric_limits<float>::quiet_NaN()},
+        {"+infinity", std::numeric_limits<float>::infinity()},
+        {"-infinity", -std::numeric_limits<float>::infinity()},
+    };
+    struct Steps : Component {
+        int n = 0;
+        void onPhysicsStep() override { ++n; }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        auto& st = e.createObject("p").addComponent<Steps>();
+        auto& stepper = e.createObject("r").addComponent<Stepper>();
+        stepper.startRoutine("steps", stepper.steps(0.1f));
+        e.runFrames(3, 0.01f);  // 0.03 s: one step, 0.01 s owed
+        const TimeState before = e.time();
+        e.runFrame(c.seconds);
+        EXPECT_EQ(st.n, 1);
+        EXPECT_EQ(e.time().time, before.time);
+        EXPECT_EQ(e.time().unscaledTime, before.unscaledTime);
+        EXPECT_EQ(e.time().accumulator, before.accumulator);
+        EXPECT_EQ(e.time().frameDeltaTime, 0.0f);
+        EXPECT_EQ(e.time().unscaledDeltaTime, 0.0f);
+        e.runFrames(47, 0.01f);  // 0.5 s of game time in all
+        EXPECT_EQ(st.n, 25);
+        EXPECT_NEAR(e.time().time, 0.5, 1e-6);
+        EXPECT_EQ(stepper.stamps.size(), 4u) << "the routine's 0.1 s waits end";
+    }
 }
 
 // Game time is read from the current engine without going through
