@@ -86,6 +86,7 @@ void Zavor_Camera::onLateFrame() {
         fixedPlaced_ = false;
         if (cameraMode == CameraMode::TPS) {
             transform().setPosition(car->transform().position() + Vec3{0, TPSHeight, 0});
+            shakeOffset_ = {};  // that pose holds no wobble
         }
     }
     switch (cameraMode) {
@@ -101,13 +102,15 @@ void Zavor_Camera::onLateFrame() {
         cam->follows.reset(cameraMode == CameraMode::FIXED ? nullptr : car);
         cam->followsRotation = cameraMode == CameraMode::FPS || cameraMode == CameraMode::WHEEL;
     }
+    shakeOffset_ = {};
     if (shakeTime_ > 0) {
         // A fading wobble; incommensurate rates so it never repeats visibly.
         shakeClock_ += dt;
         const float fade = shakeTime_ / shakeDuration;
         const Vec3 wobble{std::sin(shakeClock_ * 71.0f), std::sin(shakeClock_ * 53.0f + 1.3f),
                           std::sin(shakeClock_ * 89.0f + 2.1f)};
-        transform().setPosition(transform().position() + wobble * (shakeStrength_ * fade));
+        shakeOffset_ = wobble * (shakeStrength_ * fade);
+        transform().setPosition(transform().position() + shakeOffset_);
         shakeTime_ = std::fmax(0.0f, shakeTime_ - dt);
     }
 }
@@ -136,7 +139,8 @@ void Zavor_Camera::followTPS(float dt) {
     // a tenth of a degree: the view would shimmer about the car.
     heading_ = eng::wrapAngle360(eng::lerpAngle(heading_, yawOf(car), TPSRotationDamping * dt));
     const Vec3 carPos = car.position();
-    const float height = eng::lerp(transform().position().y, carPos.y + TPSHeight, TPSHeightDamping * dt);
+    const float height =
+        eng::lerp(transform().position().y - shakeOffset_.y, carPos.y + TPSHeight, TPSHeightDamping * dt);
     const Vec3 back = yawRotation(heading_) * Vec3::back();
     Vec3 eye = carPos + back * TPSDistance;
     eye.y = height;

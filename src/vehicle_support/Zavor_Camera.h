@@ -60,4 +60,10 @@ private:
     float heading_ = 0;        // degrees, 0..360 (-180..180 when a new car is taken): smoothed car heading for TPS
     const eng::GameObject* followed_ = nullptr;  // car the smoothing state belongs to
     float shakeClock_ = 0;     // s, drives the shake pattern
+    // m, world: the wobble added to the pose last frame (zero when none). The
+    // TPS height eases from last frame's height, which is read back from the
+    // pose without it: fed back, every frame's wobble would add to the next
+    // frame's start, and the view would climb and sink by metres at high
+    // frame rates instead of wobbling by the shake strength.
+    eng::Vec3 shakeOffset_{};
 };

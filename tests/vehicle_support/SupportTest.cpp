@@ -3,6 +3,8 @@
 // chase camera's heading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Quat.h"
+#include "engine/physics/Collision.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -245,6 +248,38 @@ TEST_F(SupportTest, ChaseViewStaysBehindACarThatKeepsTurningOneWay) {
         worst = std::max(worst, eng::distance(view.transform().position(), eye));
     }
     EXPECT_LT(worst, 1e-4f);
+}
+
+// A crash shake wobbles the chase view by at most its strength, whatever the
+// frame rate, and the view settles back behind the car once it is over. The
+// TPS height eases from the last frame's height; when that was read back with
+// the last frame's wobble in it, the wobbles summed up: at 2000 frames a
+// second the view rose and fell by metres.
+TEST_F(SupportTest, CrashShakeStaysWithinItsStrengthAtEveryFrameRate) {
+    const float frames[] = {0.02f, 1.0f / 144, 1.0f / 500, 1.0f / 2000, 1.0f / 15, 1.0f / 3};  // s
+    for (float dt : frames) {
+        SCOPED_TRACE(dt);
+        restartEngine();
+        eng::GameObject& car = engine().createObject("Car");
+        eng::GameObject& view = engine().createObject("Chase Camera");
+        auto& chase = view.addComponent<Zavor_Camera>();
+        chase.SetPlayerCar(&car);
+        engine().runFrame(dt);
+        const float rest = car.transform().position().y + chase.TPSHeight;  // m
+        eng::Collision hit;
+        hit.relativeVelocity = {0, 0, 40};  // m/s: the strongest shake, 0.4 m
+        chase.Collision(hit);
+        float worst = 0;  // m
+        for (float t = 0; t < chase.shakeDuration + dt; t += dt) {
+            engine().runFrame(dt);
+            worst = std::max(worst, std::fabs(view.transform().position().y - rest));
+        }
+        EXPECT_EQ(chase.shakeRemaining(), 0.0f);
+        EXPECT_LE(worst, 0.4f + 1e-4f);
+        EXPECT_GT(worst, 0.01f) << "the view did shake";
+        for (float t = 0; t < 1.0f; t += dt) engine().runFrame(dt);
+        EXPECT_NEAR(view.transform().position().y, rest, 0.01f);
+    }
 }
 
 }  // namespace
