@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/RigidBody.h"
@@ -38,15 +39,22 @@ void Zavor_Chassis::onLateFrame() {
     if (!controller_ || !controller_->rigidBody()) return;
     const float dt = eng::Time::deltaTime();
     if (dt <= 0) return;
+    const double physicsTime = gameObject().engine().time().fixedTime;
     const eng::Transform& car = controller_->transform();
     const eng::Vec3 v = car.inverseTransformDirection(controller_->rigidBody()->velocity());
     if (!haveVelocity_) {
         lastVelocity_ = v;
+        lastPhysicsTime_ = physicsTime;
         haveVelocity_ = true;
         return;
     }
-    const eng::Vec3 accel = (v - lastVelocity_) / dt;
-    lastVelocity_ = v;
+    // A frame without a physics step keeps the acceleration of the last one.
+    if (physicsTime > lastPhysicsTime_) {
+        acceleration_ = (v - lastVelocity_) / static_cast<float>(physicsTime - lastPhysicsTime_);
+        lastVelocity_ = v;
+        lastPhysicsTime_ = physicsTime;
+    }
+    const eng::Vec3 accel = acceleration_;
 
     // Nose down is +x rotation, left side down is +z rotation.
     const float pitchTarget =

@@ -23,6 +23,14 @@ private:
     eng::Quat restRotation_{};
     float pitch_ = 0, roll_ = 0;  // degrees, current lean
     eng::Vec3 restPosition_{};
-    eng::Vec3 lastVelocity_{};    // m/s, car-local, at the previous frame
+    // The body's velocity changes only in physics steps, so the acceleration
+    // is the change over the physics time between two samples. Taken over
+    // the frame time instead, it read zero in the frames that ran no step
+    // and many times too large in the one that did, at high frame rates, and
+    // the clamp on the lean cut those spikes short: at 2000 frames a second
+    // the body hardly leaned at all.
+    eng::Vec3 lastVelocity_{};    // m/s, car-local, at the last sample
+    double lastPhysicsTime_ = 0;  // s, physics clock at the last sample
+    eng::Vec3 acceleration_{};    // m/s^2, car-local, over the physics time up to the last sample
     bool haveVelocity_ = false;
 };
