@@ -114,10 +114,12 @@ void SdlInputSource::handle(const SDL_Event& e, int w, int h) {
         case SDL_KEYUP: {
             const std::string name = keyName(e.key.keysym.scancode);
             if (name.empty()) break;
-            if (e.type == SDL_KEYDOWN)
-                keyboardHeld_.insert(name);
-            else
+            if (e.type == SDL_KEYDOWN) {
+                if (keyboardHeld_.insert(name).second) keysDownSincePoll_.insert(name);
+            } else {
                 keyboardHeld_.erase(name);
+                if (keysDownSincePoll_.erase(name)) keysTapped_.insert(name);
+            }
             break;
         }
         case SDL_MOUSEMOTION: {
@@ -132,6 +134,9 @@ void SdlInputSource::handle(const SDL_Event& e, int w, int h) {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;  // real touches arrive as finger events
             const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (down && !mouseButtons_[b]) mouseDownSincePoll_[b] = true;
+            if (!down && mouseDownSincePoll_[b]) mouseTapped_[b] = true;
+            if (!down) mouseDownSincePoll_[b] = false;
             mouseButtons_[b] = down;
             mousePos_ = toScreen(e.button.x, e.button.y);
             if (mouseAsTouch_ && b == 0) {
@@ -207,8 +212,13 @@ void SdlInputSource::pollControllers(RawInput& state) {
 void SdlInputSource::poll(RawInput& state, const TimeState&) {
     state.keysHeld.clear();
     state.keysHeld.insert(keyboardHeld_.begin(), keyboardHeld_.end());
+    state.keysHeld.insert(keysTapped_.begin(), keysTapped_.end());
+    keysTapped_.clear();
+    keysDownSincePoll_.clear();
     pollControllers(state);
-    state.mouseButtons = mouseButtons_;
+    for (std::size_t b = 0; b < mouseButtons_.size(); ++b) state.mouseButtons[b] = mouseButtons_[b] || mouseTapped_[b];
+    mouseTapped_ = {};
+    mouseDownSincePoll_ = {};
     state.mousePosition = mousePos_;
     state.mouseDelta = mouseDelta_;
     state.scrollDelta = scroll_;

@@ -39,8 +39,17 @@ private:
 
     bool mouseAsTouch_;
     int width_ = 1280, height_ = 720;
+    // A key or button that goes down and up again between two polls (a tap
+    // shorter than a frame: at 15 frames a second a frame is 67 ms, about a
+    // quick tap) is reported held at the next poll anyway, so the game sees
+    // it pressed in one frame and released in the next instead of not at all.
+    // The press waits in the "since poll" set until a poll has reported it.
     std::set<std::string> keyboardHeld_;
+    std::set<std::string> keysDownSincePoll_;
+    std::set<std::string> keysTapped_;  // went down and up since the last poll
     std::array<bool, 3> mouseButtons_{};
+    std::array<bool, 3> mouseDownSincePoll_{};
+    std::array<bool, 3> mouseTapped_{};
     Vec2 mousePos_;
     Vec2 mouseDelta_;
     float scroll_ = 0;

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 #include "engine/backends/SdlInput.h"
 #include "engine/core/Engine.h"
 #include "engine/input/InputSystem.h"
@@ -75,6 +77,58 @@ TEST_F(SdlInput, KeysAndKeyboardAxesFollowTheKeyboard) {
     EXPECT_TRUE(in.keyDown("left shift"));
     EXPECT_EQ(SdlInputSource::keyName(SDL_SCANCODE_F11), "f11");
     EXPECT_EQ(SdlInputSource::keyName(SDL_SCANCODE_UP), "up");
+}
+
+// At a low frame rate a quick tap comes and goes between two frames: both
+// events are pumped before the next poll. The tap must still be one frame
+// pressed and the next released, as a longer press is; it used to leave no
+// trace, so a gear change, the engine key or a click on a button was lost.
+TEST_F(SdlInput, AKeyOrClickTappedBetweenTwoFramesIsPressedForOneFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(SdlInputSource&, bool)> press;
+        std::function<bool(InputSystem&)> held, down, up;
+    };
+    const Case cases[] = {
+        {"key", [](SdlInputSource& s, bool d) { key(s, SDL_SCANCODE_LSHIFT, d); },
+         [](InputSystem& in) { return in.key("left shift"); },
+         [](InputSystem& in) { return in.keyDown("left shift"); },
+         [](InputSystem& in) { return in.keyUp("left shift"); }},
+        {"mouse button", [](SdlInputSource& s, bool d) { mouseButton(s, 10, 10, d); },
+         [](InputSystem& in) { return in.mouseButton(0); },
+         [](InputSystem& in) { return in.mouseButtonDown(0); },
+         [](InputSystem& in) { return in.mouseButtonUp(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        SdlInputSource& s = install(e, false);
+        InputSystem& in = InputSystem::of(e);
+        e.runFrame(1.0f / 15);
+        c.press(s, true);
+        c.press(s, false);
+        e.runFrame(1.0f / 15);
+        EXPECT_TRUE(c.held(in));
+        EXPECT_TRUE(c.down(in));
+        e.runFrame(1.0f / 15);
+        EXPECT_FALSE(c.held(in));
+        EXPECT_TRUE(c.up(in));
+        e.runFrame(1.0f / 15);
+        EXPECT_FALSE(c.held(in));
+        EXPECT_FALSE(c.up(in));
+
+        // Held over a frame it reads as before: down, held, then up once released.
+        c.press(s, true);
+        e.runFrame(1.0f / 15);
+        EXPECT_TRUE(c.down(in));
+        e.runFrame(1.0f / 15);
+        EXPECT_TRUE(c.held(in));
+        EXPECT_FALSE(c.down(in));
+        c.press(s, false);
+        e.runFrame(1.0f / 15);
+        EXPECT_FALSE(c.held(in));
+        EXPECT_TRUE(c.up(in));
+    }
 }
 
 TEST_F(SdlInput, MouseIsPointerScrollAndWithTouchAFinger) {
