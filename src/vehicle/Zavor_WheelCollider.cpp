@@ -277,9 +277,10 @@ void Zavor_WheelCollider::placeModel(bool spin) {
     // turns by the same sum kept within one turn (modelSpin_ says why).
     // Both ways of wrapping are exact, so the model's turn loses nothing to
     // the wrap: a sum within 180..540 (or the mirror) is at most twice 360, so
-    // taking 360 off is exact (Sterbenz); beyond that, only reached by a frame
-    // turning the wheel more than half a turn, remainder is. The quick way
-    // serves almost every frame and is a fraction of remainder's cost.
+    // taking 360 off is exact (Sterbenz); beyond that remainder is. The spin
+    // kept is within -180..180, so a sum past 540 takes a frame that turns
+    // the wheel more than a whole turn (over 360 degrees): the quick way
+    // serves every other frame and is a fraction of remainder's cost.
     if (spin) {
         const float turn = wc->rpm() * 6.0f * dt;
         wheelRotation += turn;
