@@ -12,9 +12,16 @@
 #include "vehicle/Zavor_UISteeringWheelController.h"
 
 // Layout is in layout units on a canvas of scale 1 (screen pixels), anchored
-// to the screen corners so it holds on any screen size: driving controls
-// along the bottom edge under the thumbs, the dashboard across the top.
+// to the screen corners: driving controls along the bottom edge under the
+// thumbs, the dashboard across the top. Corners drift apart on a larger
+// screen, which the layout holds; on a smaller one the row of dashboard
+// buttons runs under the rev counter and the gas pedal over the gear lever,
+// so both canvases shrink evenly below the size the layout is drawn for.
 namespace {
+
+// Layout units (width, height) the whole HUD lies clear of itself in: the
+// window the game opens with.
+const eng::Vec2 kLayoutSize{1280, 720};
 
 using eng::GameObject;
 using eng::Vec2;
@@ -114,7 +121,9 @@ void buildDashboardButtons(eng::Engine& engine, GameObject& dashboard) {
 
 void buildDashboard(eng::Engine& engine) {
     GameObject& dashboard = engine.createObject(race_hud::kDashboard);
-    dashboard.addComponent<eng::Canvas>().sortingOrder = 1;
+    auto& dashboardCanvas = dashboard.addComponent<eng::Canvas>();
+    dashboardCanvas.sortingOrder = 1;
+    dashboardCanvas.referenceSize = kLayoutSize;
 
     auto& inputs = dashboard.addComponent<Zavor_DashboardInputs>();
     GameObject& gauge = widget(engine, "Rev Counter", dashboard, topRight(140, 20, 220, 220));
@@ -159,7 +168,9 @@ GameObject& gearButtons(eng::Engine& engine, const std::string& name, GameObject
 
 void buildTouchControls(eng::Engine& engine) {
     GameObject& canvas = engine.createObject(race_hud::kTouchControls);
-    canvas.addComponent<eng::Canvas>().sortingOrder = 2;
+    auto& touchCanvas = canvas.addComponent<eng::Canvas>();
+    touchCanvas.sortingOrder = 2;
+    touchCanvas.referenceSize = kLayoutSize;
     auto& mobile = canvas.addComponent<Zavor_MobileButtons>();
 
     // Right thumb: throttle at the corner, brake beside it. Left thumb:

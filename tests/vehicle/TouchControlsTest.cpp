@@ -129,18 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
         SchemeCase{"buttons, automatic",     false, false, true,  true,  false, false, true,  false, false, false, false},
         SchemeCase{"both flags: wheel wins", true,  true,  false, false, true,  false, true,  true,  false, false, false}));
 
-// Every control a finger can hit, with a manual gearbox (the most controls
-// on screen), must lie clear of every other: the touch canvas is drawn over
-// the dashboard, so a gear button over a dashboard button takes its presses.
-// Checked at the window the game opens with, the smallest the layout is for,
-// and at two larger screens.
+// Every image shown, with a manual gearbox (the most controls on screen),
+// must lie on the screen and clear of every other: the touch canvas is drawn
+// over the dashboard, so a gear button over a dashboard button takes its
+// presses, and the rev counter over a button hides it. Checked at the window the game opens with (the
+// size the layout is drawn for), at larger screens, and at windows a desktop
+// player can resize to: smaller, of 16:9 and other shapes, down to a strip.
 TEST(TouchLayout, NoControlCoversAnotherAndEachDashboardButtonGetsItsPress) {
     struct Case {
         const char* name;
         bool tilt, wheel;
     };
     const Case schemes[] = {{"tilt", true, false}, {"wheel", false, true}, {"buttons", false, false}};
-    const std::pair<int, int> screens[] = {{1280, 720}, {1800, 900}, {2400, 1080}};
+    const std::pair<int, int> screens[] = {{1280, 720}, {1800, 900},  {2400, 1080}, {640, 360}, {1024, 768},
+                                           {800, 600},  {320, 240},   {3000, 200},  {200, 1000}, {1920, 400}};
     for (const Case& c : schemes)
         for (const auto& [w, h] : screens) {
             const std::string where = std::string(c.name) + " at " + std::to_string(w) + "x" + std::to_string(h);
@@ -161,20 +163,26 @@ TEST(TouchLayout, NoControlCoversAnotherAndEachDashboardButtonGetsItsPress) {
                 buildRaceHud(engine);
                 engine.runFrames(1, 0.02f);
 
-                std::vector<const eng::GameObject*> hittable;
+                std::vector<const eng::GameObject*> drawn;
                 for (const eng::Image* image : engine.findObjectsOfType<eng::Image>())
-                    if (image->raycastTarget && image->gameObject().activeInHierarchy())
-                        hittable.push_back(&image->gameObject());
-                for (size_t i = 0; i < hittable.size(); ++i)
-                    for (size_t j = i + 1; j < hittable.size(); ++j) {
-                        const eng::Transform &ta = hittable[i]->transform(), &tb = hittable[j]->transform();
+                    if (image->gameObject().activeInHierarchy())
+                        drawn.push_back(&image->gameObject());
+                for (const eng::GameObject* o : drawn) {
+                    const eng::Rect r = o->getComponent<eng::UIRect>()->screenRect();
+                    EXPECT_TRUE(r.xMin() >= 0 && r.yMin() >= 0 && r.xMax() <= w && r.yMax() <= h)
+                        << where << ": '" << o->name() << "' reaches off the screen, x " << r.xMin() << ".."
+                        << r.xMax() << " y " << r.yMin() << ".." << r.yMax();
+                }
+                for (size_t i = 0; i < drawn.size(); ++i)
+                    for (size_t j = i + 1; j < drawn.size(); ++j) {
+                        const eng::Transform &ta = drawn[i]->transform(), &tb = drawn[j]->transform();
                         if (ta.isChildOf(tb) || tb.isChildOf(ta)) continue;
-                        const eng::Rect a = hittable[i]->getComponent<eng::UIRect>()->screenRect();
-                        const eng::Rect b = hittable[j]->getComponent<eng::UIRect>()->screenRect();
+                        const eng::Rect a = drawn[i]->getComponent<eng::UIRect>()->screenRect();
+                        const eng::Rect b = drawn[j]->getComponent<eng::UIRect>()->screenRect();
                         const bool overlap =
                             a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
-                        EXPECT_FALSE(overlap) << where << ": '" << hittable[i]->name() << "' and '"
-                                              << hittable[j]->name() << "' overlap";
+                        EXPECT_FALSE(overlap) << where << ": '" << drawn[i]->name() << "' and '"
+                                              << drawn[j]->name() << "' overlap";
                     }
 
                 // The press a player makes: the middle of the ABS button toggles

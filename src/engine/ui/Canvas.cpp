@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -20,6 +21,17 @@ Rect fullScreen() {
 // --- canvas ------------------------------------------------------------------------------
 
 Rect Canvas::screenRect() const { return fullScreen(); }
+
+float Canvas::pixelsPerUnit() const {
+    const float base = scaleFactor > 0 ? scaleFactor : 1.0f;
+    if (referenceSize.x <= 0 || referenceSize.y <= 0) return base;
+    const Rect screen = screenRect();
+    const float fit = std::min(screen.width / (referenceSize.x * base), screen.height / (referenceSize.y * base));
+    // A screen of no height (a window being minimised on some desktops)
+    // leaves a tiny positive scale, not 0: lengths divided by it stay finite.
+    constexpr float kSmallest = 1.0f / 1024.0f;
+    return base * std::clamp(fit, kSmallest, 1.0f);
+}
 
 void Canvas::onCreated() { UISystem::of(gameObject().engine()); }
 

@@ -3,6 +3,7 @@
 // UIRects below it lay out inside it. Canvases with a higher sortingOrder are
 // drawn and hit-tested on top of lower ones.
 #include "engine/core/Component.h"
+#include "engine/math/Vec.h"
 #include "engine/ui/Rect.h"
 
 namespace eng {
@@ -16,6 +17,16 @@ public:
     int sortingOrder = 0;
     // Pixels per layout unit below this canvas (1: layout in screen pixels).
     float scaleFactor = 1;
+    // Layout units (width, height) the layout needs to lie clear of itself;
+    // (0, 0): any. On a screen smaller than that at this scale, in either
+    // direction, the whole layout shrinks evenly until it fits, so widgets
+    // anchored to opposite corners never run into each other or off the
+    // screen. Larger screens keep scaleFactor.
+    Vec2 referenceSize{0, 0};
+
+    // Pixels per layout unit in use on the current screen: scaleFactor,
+    // shrunk for a screen smaller than referenceSize; always > 0.
+    float pixelsPerUnit() const;
 
     // Makes sure the UI service runs, so fingers and the mouse reach the widgets.
     void onCreated() override;

@@ -9,7 +9,7 @@ namespace eng {
 
 float UIRect::scaleFactor() const {
     const Canvas* c = Canvas::rootOf(gameObject());
-    return c && c->scaleFactor > 0 ? c->scaleFactor : 1.0f;
+    return c ? c->pixelsPerUnit() : 1.0f;
 }
 
 Rect UIRect::parentRect() const {

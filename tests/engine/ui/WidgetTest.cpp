@@ -163,6 +163,41 @@ TEST_F(LayoutFixture, ChildrenLayOutInTheirParentAndMovingAPivotMovesTheWidget) 
     EXPECT_EQ(panel.screenRect().size(), Vec2(800, 400));
 }
 
+// A canvas with a reference size keeps its scale on screens that hold the
+// reference and shrinks evenly, by the tighter direction, on smaller ones;
+// a one-pixel screen still leaves a scale lengths can be divided by.
+TEST(CanvasFit, ShrinksEvenlyBelowTheReferenceSizeAndNeverToZero) {
+    struct Case { int w, h; float scaleFactor; Vec2 reference; float expected; };
+    const Case cases[] = {
+        {1280, 720, 1, {1280, 720}, 1},         {2560, 1440, 1, {1280, 720}, 1},
+        {640, 360, 1, {1280, 720}, 0.5f},       {640, 720, 1, {1280, 720}, 0.5f},
+        {3000, 180, 1, {1280, 720}, 0.25f},     {1280, 720, 2, {1280, 720}, 1},
+        {2560, 1440, 2, {1280, 720}, 2},        {800, 600, 1, {0, 0}, 1},
+        {800, 1, 1, {1280, 720}, 1.0f / 720},   {1, 1, 1, {1280, 720}, 1.0f / 1024},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        ScriptedInput::install(engine).setScreenSize(c.w, c.h);
+        engine.runFrame(0.02f);
+        GameObject& root = engine.createObject("hud");
+        auto& canvas = root.addComponent<Canvas>();
+        canvas.scaleFactor = c.scaleFactor;
+        canvas.referenceSize = c.reference;
+        auto& button = engine.createObject("button", &root.transform()).addComponent<UIRect>();
+        button.anchorMin = button.anchorMax = {1, 0};
+        button.sizeDelta = {100, 40};
+        button.anchoredPosition = {-60, 30};
+        const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " at scale " +
+                                  std::to_string(c.scaleFactor);
+        EXPECT_NEAR(canvas.pixelsPerUnit(), c.expected, 1e-6f) << where;
+        // Widgets follow the same scale, sizes and offsets alike.
+        const Rect r = button.screenRect();
+        EXPECT_NEAR(r.width, 100 * c.expected, 1e-3f) << where;
+        EXPECT_NEAR(r.xMax(), c.w - 10 * c.expected, 1e-3f) << where;
+        EXPECT_NEAR(r.yMin(), 10 * c.expected, 1e-3f) << where;
+    }
+}
+
 TEST_F(LayoutFixture, RotationIsTheObjectsTransformAndScaleShrinksTheRectangle) {
     UIRect& needle = widget("RPMNeedle");
     needle.setEulerAngles({0, 0, 360 - 5000.0f / 50});
