@@ -50,16 +50,21 @@ int WindowedRun::loop(const std::function<bool(long)>& stop) {
     long frames = 0;
     double last = window_->clockSeconds();
     bool wantShot = options_.screenshot.has_value();
+    bool soundHeld = false;
     while (!stop(frames)) {
         if (!window_->pumpEvents()) break;
         const double now = window_->clockSeconds();
         float realDt = static_cast<float>(now - last);
         last = now;
         if (window_->minimized()) {
-            // Minimised: the game's time stands still and nothing is drawn.
+            // Minimised: the game's time stands still, nothing is drawn and
+            // nothing is heard (the next frame resumes the sound).
+            if (!soundHeld) eng::AudioSystem::of(engine_).backend().holdAll();
+            soundHeld = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
+        soundHeld = false;
         const auto frameStart = clock::now();
         renderer_->setViewport(window_->drawableWidth(), window_->drawableHeight());
         engine_.runFrame(realDt);

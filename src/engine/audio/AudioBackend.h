@@ -51,6 +51,12 @@ public:
     // the frame's contents and leave others in their place (the service
     // starts the next frame afresh from whatever it gets back).
     virtual void handOver(AudioFrame& frame) { submit(frame); }
+    // Every voice stops where it is and stays silent until the next submit,
+    // which picks each one up again at the service's play position. For a run
+    // that stops submitting while its game time stands (a minimised window
+    // runs no frames): a device left alone would loop the last frame's
+    // sounds for as long as that lasts.
+    virtual void holdAll() {}
 };
 
 // Headless: keeps the last frame so tests can see what plays, how loud and how high.

@@ -188,6 +188,12 @@ bool OpenAlAudioBackend::readBack(const AudioSource* source, VoiceReadback& out)
     return true;
 }
 
+// Paused, not stopped: apply() restarts any source that is not playing from
+// the service's position, so the next frame resumes every voice in place.
+void OpenAlAudioBackend::holdAll() {
+    for (auto& [key, v] : impl_->voices) alSourcePause(v.source);
+}
+
 void OpenAlAudioBackend::submit(const AudioFrame& frame) {
     Impl& i = *impl_;
     float pos[3];

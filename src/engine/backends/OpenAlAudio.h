@@ -16,6 +16,7 @@ public:
     ~OpenAlAudioBackend() override;
     const char* backendName() const override { return "openal"; }
     void submit(const AudioFrame& frame) override;
+    void holdAll() override;
     bool hasHighPass() const;
 
     // What the device was last told for one emitter's voice (its one-shots

@@ -4,7 +4,9 @@
 // voice that stops playing in the service is released.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/backends/OpenAlAudio.h"
 
@@ -84,6 +86,29 @@ TEST_F(OpenAlNullDevice, OneShotsPlayBesideTheirEmittersLoop) {
     frame.voices.pop_back();  // the one-shot finished
     backend->submit(frame);
     EXPECT_EQ(backend->voiceCount(), 1);
+}
+
+// While no frame is submitted (a minimised window) a held device is silent
+// however long that lasts, and the next frame resumes each voice at the
+// service's play position, which stood still meanwhile.
+TEST_F(OpenAlNullDevice, HeldVoicesStaySilentUntilTheNextFrameResumesThemInPlace) {
+    AudioFrame frame;
+    frame.voices.push_back(engineLoop(emitter, clipA));
+    backend->submit(frame);
+    backend->holdAll();
+    OpenAlAudioBackend::VoiceReadback r;
+    ASSERT_TRUE(backend->readBack(emitter, r));
+    EXPECT_FALSE(r.playing);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(backend->readBack(emitter, r));
+    EXPECT_FALSE(r.playing) << "a held voice plays on by itself";
+
+    frame.voices[0].position = 0.6f;
+    backend->submit(frame);
+    ASSERT_TRUE(backend->readBack(emitter, r));
+    EXPECT_TRUE(r.playing) << "the frame after the hold left the voice silent for good";
+    EXPECT_NEAR(r.offsetSeconds, 0.6f, 0.05f);
+    EXPECT_EQ(backend->voiceCount(), 1) << "resumed, not played again beside itself";
 }
 
 }  // namespace
