@@ -103,11 +103,12 @@ void SdlInputSource::removeController(SDL_JoystickID id) {
     log::info("gamepad disconnected");
 }
 
-void SdlInputSource::handle(const SDL_Event& e, int w, int h) {
+void SdlInputSource::handle(const SDL_Event& e, int w, int h, Vec2 pixelsPerPoint) {
     width_ = w;
     height_ = h;
-    auto toScreen = [&](int x, int y) {  // SDL: origin top-left; ours: bottom-left
-        return Vec2{static_cast<float>(x), static_cast<float>(h - 1 - y)};
+    auto toScreen = [&](int x, int y) {  // SDL: points, origin top-left; ours: pixels, bottom-left
+        return Vec2{static_cast<float>(x) * pixelsPerPoint.x,
+                    static_cast<float>(h - 1) - static_cast<float>(y) * pixelsPerPoint.y};
     };
     switch (e.type) {
         case SDL_KEYDOWN:

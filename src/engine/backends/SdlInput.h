@@ -22,7 +22,11 @@ public:
     const char* sourceName() const override { return "sdl"; }
     void poll(RawInput& state, const TimeState& time) override;
 
-    void handle(const SDL_Event& e, int windowWidth, int windowHeight);
+    // `drawableWidth` x `drawableHeight`: the GL drawable, px. Mouse events
+    // come in window points, which a high-density screen (Retina, a scaled
+    // Wayland desktop) draws with `pixelsPerPoint` drawable pixels each;
+    // positions are turned into drawable pixels, where the UI is laid out.
+    void handle(const SDL_Event& e, int drawableWidth, int drawableHeight, Vec2 pixelsPerPoint = {1, 1});
     void setWindowSize(int w, int h) { width_ = w; height_ = h; }
     void openControllers();
 

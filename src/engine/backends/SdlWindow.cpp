@@ -147,7 +147,7 @@ bool SdlWindow::pumpEvents() {
             default:
                 break;
         }
-        input_->handle(e, drawableWidth(), drawableHeight());
+        input_->handle(e, drawableWidth(), drawableHeight(), pixelsPerPoint());
     }
     return keepGoing;
 }
@@ -157,6 +157,15 @@ void SdlWindow::swapBuffers() { SDL_GL_SwapWindow(impl_->window); }
 void SdlWindow::toggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+Vec2 SdlWindow::pixelsPerPoint() const {
+    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSize(impl_->window, &pointsW, &pointsH);
+    SDL_GL_GetDrawableSize(impl_->window, &pixelsW, &pixelsH);
+    if (pointsW <= 0 || pointsH <= 0 || pixelsW <= 0 || pixelsH <= 0) return {1, 1};
+    return {static_cast<float>(pixelsW) / static_cast<float>(pointsW),
+            static_cast<float>(pixelsH) / static_cast<float>(pointsH)};
 }
 
 int SdlWindow::drawableWidth() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/input/InputSource.h"
+#include "engine/math/Vec.h"
 
 namespace eng {
 
@@ -37,6 +38,9 @@ public:
     bool minimized() const { return minimized_; }
     int drawableWidth() const;
     int drawableHeight() const;
+    // Drawable pixels per window point in x and y: 1 on most desktops, 2 on a
+    // Retina screen or a Wayland desktop scaled 200 %.
+    Vec2 pixelsPerPoint() const;
     // The back buffer as RGBA8, top row first (call before swapBuffers).
     std::vector<std::uint8_t> readPixels(int& width, int& height) const;
     // Seconds since the window opened, from SDL's high-resolution counter.

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <string>
 
 #include "engine/backends/SdlInput.h"
 #include "engine/core/Engine.h"
@@ -161,6 +162,48 @@ TEST_F(SdlInput, MouseIsPointerScrollAndWithTouchAFinger) {
     EXPECT_EQ(in.touches()[0].phase, TouchPhase::Ended);
     e.runFrame(0.02f);
     EXPECT_TRUE(in.touches().empty());
+}
+
+// On a high-density screen SDL gives mouse positions in window points while
+// the UI is laid out in drawable pixels: a click must land on the pixel under
+// the cursor, as a mouse and as the --touch finger, or every press on a
+// Retina screen or a Wayland desktop scaled 200 % misses its button.
+TEST_F(SdlInput, MousePositionsAreDrawablePixelsOnAHighDensityScreen) {
+    struct Case { Vec2 pixelsPerPoint; int x, y; Vec2 expected; };
+    const Case cases[] = {
+        {{1, 1}, 640, 360, {640, kH - 1 - 360}},
+        {{2, 2}, 320, 180, {640, kH - 1 - 360}},
+        {{2, 2}, 639, 359, {1278, kH - 1 - 718}},  // bottom-right point of a 640x360-point window
+        {{1.5f, 1.5f}, 100, 40, {150, kH - 1 - 60}},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        SdlInputSource& s = install(e, true);
+        InputSystem& in = InputSystem::of(e);
+        const std::string where = "at " + std::to_string(c.pixelsPerPoint.x) + " px per point";
+        SDL_Event down{};
+        down.type = SDL_MOUSEBUTTONDOWN;
+        down.button.button = SDL_BUTTON_LEFT;
+        down.button.x = c.x;
+        down.button.y = c.y;
+        s.handle(down, kW, kH, c.pixelsPerPoint);
+        e.runFrame(0.02f);
+        EXPECT_EQ(in.mousePosition(), c.expected) << where;
+        ASSERT_EQ(in.touches().size(), 1u) << where;
+        EXPECT_EQ(in.touches()[0].position, c.expected) << where;
+
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.x = c.x / 2;
+        move.motion.y = c.y / 2;
+        s.handle(move, kW, kH, c.pixelsPerPoint);
+        e.runFrame(0.02f);
+        const Vec2 half{static_cast<float>(c.x / 2) * c.pixelsPerPoint.x,
+                        kH - 1 - static_cast<float>(c.y / 2) * c.pixelsPerPoint.y};
+        EXPECT_EQ(in.mousePosition(), half) << where;
+        ASSERT_EQ(in.touches().size(), 1u) << where;
+        EXPECT_EQ(in.touches()[0].position, half) << where << ": the finger follows the drag";
+    }
 }
 
 TEST_F(SdlInput, HotPluggedGamepadSteersThrottlesAndPressesTheCarKeys) {
