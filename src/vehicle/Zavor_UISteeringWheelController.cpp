@@ -22,7 +22,18 @@ void Zavor_UISteeringWheelController::onCreated() {
 void Zavor_UISteeringWheelController::onFrame() {
     if (!Zavor_Settings::Instance().useSteeringWheelForSteering) return;
     if (!steeringWheelRect && steeringWheelTexture) SteeringWheelInit();
+    followScreenSize();
     SteeringWheelControlling();
+}
+
+void Zavor_UISteeringWheelController::followScreenSize() {
+    const eng::UIRect* rect = steeringWheelRect.get();
+    const int w = eng::Input::screenWidth(), h = eng::Input::screenHeight();
+    if (!rect || (w == readForWidth_ && h == readForHeight_)) return;
+    screenWidth = static_cast<float>(w);
+    steeringWheelCenter = rect->position();
+    readForWidth_ = w;
+    readForHeight_ = h;
 }
 
 void Zavor_UISteeringWheelController::onDisabled() {
@@ -42,6 +53,8 @@ void Zavor_UISteeringWheelController::SteeringWheelInit() {
     steeringWheelRect.reset(object.getComponent<eng::UIRect>());
     steeringWheelCanvasGroup.reset(object.getComponent<eng::CanvasGroup>());
     if (eng::UIRect* rect = steeringWheelRect.get()) steeringWheelCenter = rect->position();
+    readForWidth_ = eng::Input::screenWidth();
+    readForHeight_ = eng::Input::screenHeight();
     SteeringWheelEventsInit();
 }
 

@@ -38,7 +38,7 @@ public:
     eng::Vec2 steeringWheelCenter{};                  // px, screen
     eng::Vec2 steeringWheelTouchPos{};                // px, screen
     eng::Ref<eng::PointerEventTrigger> eventTrigger;  // set on first use
-    float screenWidth = 0;                            // px, read at creation; 0 or less steers nothing
+    float screenWidth = 0;                            // px, read at creation and when the screen changes size; 0 or less steers nothing
     std::vector<eng::Ref<Zavor_CarControllerV3>> carControllers;  // element 0 turns the graphic
 
     void onCreated() override;
@@ -50,6 +50,13 @@ public:
     void findPlayerCar();
 
 private:
+    // The centre and the width are read once, which holds while the screen
+    // keeps its size. A window made smaller shrinks the race screen and moves
+    // the wheel: kept, the old centre would steer a touch on the drawn centre
+    // hard to one side. They are read again when the screen size changes.
+    void followScreenSize();
+    int readForWidth_ = 0, readForHeight_ = 0;  // px, screen the centre was read on
+
     void SteeringWheelInit();
     void SteeringWheelEventsInit();
     void SteeringWheelControlling();

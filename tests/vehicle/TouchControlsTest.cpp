@@ -323,6 +323,32 @@ TEST_F(WheelControl, NinthOfTheScreenWidthIsFullLock) {
     EXPECT_EQ(wheel->input, 0);
 }
 
+// A window made smaller mid-race shrinks the race screen and moves the wheel:
+// a touch on the wheel as drawn still steers by its distance from the drawn
+// centre, a ninth of the new width off centre being full lock.
+TEST_F(WheelControl, AWindowResizedMidRaceSteersFromTheWheelAsDrawn) {
+    struct Size {
+        int w, h;  // px
+    };
+    for (const Size size : {Size{900, 450}, Size{640, 360}, Size{kScreenW, kScreenH}}) {
+        SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h);
+        input->setScreenSize(size.w, size.h);
+        frames(2);  // the size reaches the input state, then the wheel
+        const eng::Vec2 drawn = centre(*wheel->steeringWheelObject);
+        ASSERT_TRUE(ui->pointerDown(1, drawn));
+        frames(1);
+        EXPECT_NEAR(wheel->input, 0, 1e-4f) << "a touch on the drawn centre";
+        ui->pointerMove(1, {drawn.x + size.w / 9.0f, drawn.y});
+        frames(1);
+        EXPECT_NEAR(wheel->input, 1, 1e-4f) << "a ninth of the screen right";
+        ui->pointerMove(1, {drawn.x - size.w / 18.0f, drawn.y});
+        frames(1);
+        EXPECT_NEAR(wheel->input, -0.5f, 1e-4f) << "an eighteenth left";
+        ui->pointerUp(1, {drawn.x - size.w / 18.0f, drawn.y});
+        frames(1);
+    }
+}
+
 // A wheel made before the window had a size measures against no width: it
 // steers nothing rather than passing NaN (a touch at the centre) or full
 // lock (anywhere else) on to the car.
