@@ -125,7 +125,10 @@ void SdlInputSource::handle(const SDL_Event& e, int w, int h, Vec2 pixelsPerPoin
         }
         case SDL_MOUSEMOTION: {
             const Vec2 p = toScreen(e.motion.x, e.motion.y);
-            mouseDelta_ += Vec2{static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)};
+            // SDL's relative motion is in points too: scaled like the
+            // position, so the delta is the change of mousePosition.
+            mouseDelta_ += Vec2{static_cast<float>(e.motion.xrel) * pixelsPerPoint.x,
+                                static_cast<float>(-e.motion.yrel) * pixelsPerPoint.y};
             mousePos_ = p;
             if (mouseAsTouch_ && mouseButtons_[0]) fingers_[-1].position = p;
             break;

@@ -196,11 +196,16 @@ TEST_F(SdlInput, MousePositionsAreDrawablePixelsOnAHighDensityScreen) {
         move.type = SDL_MOUSEMOTION;
         move.motion.x = c.x / 2;
         move.motion.y = c.y / 2;
+        move.motion.xrel = c.x / 2 - c.x;
+        move.motion.yrel = c.y / 2 - c.y;
         s.handle(move, kW, kH, c.pixelsPerPoint);
         e.runFrame(0.02f);
         const Vec2 half{static_cast<float>(c.x / 2) * c.pixelsPerPoint.x,
                         kH - 1 - static_cast<float>(c.y / 2) * c.pixelsPerPoint.y};
         EXPECT_EQ(in.mousePosition(), half) << where;
+        // "Mouse X" and "Mouse Y" count pixels, as the position does: a
+        // delta in points would turn a drag half as far on a doubled screen.
+        EXPECT_EQ(in.mouseDelta(), half - c.expected) << where << ": the motion is the change of position";
         ASSERT_EQ(in.touches().size(), 1u) << where;
         EXPECT_EQ(in.touches()[0].position, half) << where << ": the finger follows the drag";
     }
