@@ -17,6 +17,8 @@ void Zavor_UISteeringWheelController::onCreated() {
     const float gyro = static_cast<float>(eng::PrefStore::current().getInt("Gyro", 0));
     sensOfWheel = (gyro / 300.0f) * 0.7f + 0.25f;
     screenWidth = static_cast<float>(eng::Input::screenWidth());
+    readForWidth_ = eng::Input::screenWidth();
+    readForHeight_ = eng::Input::screenHeight();
 }
 
 void Zavor_UISteeringWheelController::onFrame() {
@@ -53,8 +55,6 @@ void Zavor_UISteeringWheelController::SteeringWheelInit() {
     steeringWheelRect.reset(object.getComponent<eng::UIRect>());
     steeringWheelCanvasGroup.reset(object.getComponent<eng::CanvasGroup>());
     if (eng::UIRect* rect = steeringWheelRect.get()) steeringWheelCenter = rect->position();
-    readForWidth_ = eng::Input::screenWidth();
-    readForHeight_ = eng::Input::screenHeight();
     SteeringWheelEventsInit();
 }
 

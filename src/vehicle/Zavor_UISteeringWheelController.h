@@ -50,12 +50,15 @@ public:
     void findPlayerCar();
 
 private:
-    // The centre and the width are read once, which holds while the screen
-    // keeps its size. A window made smaller shrinks the race screen and moves
-    // the wheel: kept, the old centre would steer a touch on the drawn centre
-    // hard to one side. They are read again when the screen size changes.
+    // The width is read at creation and the centre at first use, which holds
+    // while the screen keeps its size. A window made smaller shrinks the race
+    // screen and moves the wheel: kept, the old centre would steer a touch on
+    // the drawn centre hard to one side. Both are read again when the screen
+    // size differs from the one the width was read on, the first use
+    // included: a race screen built before the window's first frame (the
+    // input's 1920x1080 until then) would otherwise steer by the wrong width.
     void followScreenSize();
-    int readForWidth_ = 0, readForHeight_ = 0;  // px, screen the centre was read on
+    int readForWidth_ = 0, readForHeight_ = 0;  // px, screen the width was read on
 
     void SteeringWheelInit();
     void SteeringWheelEventsInit();

@@ -349,6 +349,40 @@ TEST_F(WheelControl, AWindowResizedMidRaceSteersFromTheWheelAsDrawn) {
     }
 }
 
+// A race screen built on one screen size and first shown on another (built
+// before the window's first frame, which reads 1920x1080 until then, or a
+// window resized before the first frame): the wheel's first use steers by
+// the screen it is used on, the width as well as the centre.
+TEST_F(TouchControls, AWheelFirstUsedOnAnotherScreenSizeSteersByThatScreen) {
+    struct Size {
+        int w, h;  // px
+    };
+    for (const Size size : {Size{900, 450}, Size{2400, 1080}}) {
+        SCOPED_TRACE(::testing::Message() << "built at " << kScreenW << "x" << kScreenH << ", first used at "
+                                          << size.w << "x" << size.h);
+        scheme(false, true, true);
+        input->setScreenSize(kScreenW, kScreenH);
+        frames(1);
+        buildRaceHud(engine);
+        mobile = engine.findObjectOfType<Zavor_MobileButtons>(true);
+        ASSERT_NE(mobile, nullptr);
+        Zavor_UISteeringWheelController* wheel = mobile->steeringWheel.get();
+        ASSERT_NE(wheel, nullptr);
+        input->setScreenSize(size.w, size.h);
+        frames(1);
+        wheel->sensOfWheel = 1;
+        EXPECT_EQ(wheel->screenWidth, static_cast<float>(size.w));
+        const eng::Vec2 drawn = centre(*wheel->steeringWheelObject);
+        ASSERT_TRUE(ui->pointerDown(1, {drawn.x + size.w / 18.0f, drawn.y}));
+        frames(1);
+        EXPECT_NEAR(wheel->input, 0.5f, 1e-4f) << "an eighteenth of the screen right";
+        ui->pointerUp(1, drawn);
+        engine.destroy(*engine.find(race_hud::kDashboard));
+        engine.destroy(*engine.find(race_hud::kTouchControls));
+        frames(1);
+    }
+}
+
 // A wheel made before the window had a size measures against no width: it
 // steers nothing rather than passing NaN (a touch at the centre) or full
 // lock (anywhere else) on to the car.
