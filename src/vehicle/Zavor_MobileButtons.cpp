@@ -1,5 +1,7 @@
 #include "vehicle/Zavor_MobileButtons.h"
 
+#include <optional>
+
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UIRect.h"
@@ -44,7 +46,10 @@ void Zavor_MobileButtons::installRaceHook() {
 void Zavor_MobileButtons::onCreated() { installRaceHook(); }
 
 void Zavor_MobileButtons::onStarted() {
-    if (Zavor_UIController* brake = brakeButton.get()) orgBrakeButtonPos = placeOf(brake->gameObject());
+    if (Zavor_UIController* brake = brakeButton.get()) {
+        orgBrakeButtonPos = placeOf(brake->gameObject());
+        orgBrakeLayout_ = layoutOf(brake->gameObject());
+    }
     hideAllControls();
     setEnabled(false);
     if (Zavor_Settings::Instance().controllerType == Zavor_Settings::ControllerType::Mobile) {
@@ -80,7 +85,7 @@ void Zavor_MobileButtons::layOutScheme() {
         gearButton = gearButtonL;
         settings.useAccelerometerForSteering = false;
         show(steeringWheel, true);
-        if (brake) place(brake->gameObject(), orgBrakeButtonPos);
+        if (brake) putBrakeBack(*brake);
         show(leftButton, false);
         show(rightButton, false);
     }
@@ -91,7 +96,7 @@ void Zavor_MobileButtons::layOutScheme() {
         show(handbrakeButton, true);
         gearButton = gearButtonR;
         settings.useSteeringWheelForSteering = false;
-        if (brake && leftButton) place(brake->gameObject(), placeOf(leftButton->gameObject()));
+        if (brake && leftButton) moveOnto(brake->gameObject(), leftButton->gameObject());
         show(steeringWheel, false);
         show(leftButton, false);
         show(rightButton, false);
@@ -101,11 +106,48 @@ void Zavor_MobileButtons::layOutScheme() {
         show(handbrakeButton, true);
         gearButton = gearButtonL;
         show(steeringWheel, false);
-        if (brake) place(brake->gameObject(), orgBrakeButtonPos);
+        if (brake) putBrakeBack(*brake);
         show(leftButton, true);
         show(rightButton, true);
     }
     if (!settings.useAutomaticGear) show(gearButton.get(), true);
+}
+
+// A widget is put on a place by its anchors and offset, so it stays there
+// whatever size the screen takes later. Moved by screen pixels it would hold
+// only on the screen it moved on: its offset from its own corner would keep
+// the distance the corners had then, and a window made narrower mid-race
+// (1800 to 900 px) put the tilt scheme's brake off the left edge. The race
+// screen's pivots are centred, so centres meet whatever the two sizes.
+std::optional<Zavor_MobileButtons::Layout> Zavor_MobileButtons::layoutOf(const eng::GameObject& object) {
+    const auto* rect = object.getComponent<eng::UIRect>();
+    if (!rect) return std::nullopt;
+    return Layout{rect->anchorMin, rect->anchorMax, rect->anchoredPosition};
+}
+
+void Zavor_MobileButtons::moveOnto(eng::GameObject& object, eng::GameObject& target) {
+    auto* rect = object.getComponent<eng::UIRect>();
+    const std::optional<Layout> there = layoutOf(target);
+    if (!rect || !there || rect->transform().parent() != target.transform().parent()) {
+        place(object, placeOf(target));
+        return;
+    }
+    setLayout(*rect, *there);
+}
+
+void Zavor_MobileButtons::putBrakeBack(Zavor_UIController& brake) {
+    auto* rect = brake.gameObject().getComponent<eng::UIRect>();
+    if (!rect || !orgBrakeLayout_) {
+        place(brake.gameObject(), orgBrakeButtonPos);
+        return;
+    }
+    setLayout(*rect, *orgBrakeLayout_);
+}
+
+void Zavor_MobileButtons::setLayout(eng::UIRect& rect, const Layout& layout) {
+    rect.anchorMin = layout.anchorMin;
+    rect.anchorMax = layout.anchorMax;
+    rect.anchoredPosition = layout.anchoredPosition;
 }
 
 void Zavor_MobileButtons::GetVehicles() {

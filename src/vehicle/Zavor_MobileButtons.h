@@ -2,6 +2,7 @@
 // The touch-control canvas of a track: shows the controls of the chosen
 // scheme (tilt, steering wheel or arrow buttons) once, when it starts, then
 // every frame reads them and drives the first car it found.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 class Zavor_CarControllerV3;
 class Zavor_UIController;
 class Zavor_UISteeringWheelController;
+namespace eng {
+class UIRect;
+}
 
 class Zavor_MobileButtons : public eng::Component {
 public:
@@ -49,6 +53,18 @@ public:
     void ChangeCamera();
 
 private:
+    // A widget's place in layout units, anchors and offset: the same place
+    // on every screen size, where a screen position holds only on one.
+    struct Layout {
+        eng::Vec2 anchorMin, anchorMax, anchoredPosition;
+    };
+    static std::optional<Layout> layoutOf(const eng::GameObject& object);
+    static void setLayout(eng::UIRect& rect, const Layout& layout);
+    // Puts `object` on `target`'s place (siblings: by layout; else by position).
+    static void moveOnto(eng::GameObject& object, eng::GameObject& target);
+    void putBrakeBack(Zavor_UIController& brake);
+    std::optional<Layout> orgBrakeLayout_;  // the brake's starting place, for a widget
+
     void hideAllControls();
     void layOutScheme();
     Zavor_CarControllerV3* drivenCar() const;

@@ -198,6 +198,37 @@ TEST(TouchLayout, NoControlCoversAnotherAndEachDashboardButtonGetsItsPress) {
         }
 }
 
+// The tilt scheme moves the brake onto the left arrow's place, and a desktop
+// window can change size mid-race (the race screen then grows apart or
+// shrinks): the brake must stay on that place under the left thumb, on the
+// screen and off the gas pedal, at every size the window takes.
+TEST_F(TouchControls, TiltBrakeStaysOnTheLeftArrowsPlaceWhenTheWindowChangesSize) {
+    scheme(true, false, true);
+    startRace();
+    struct Size {
+        int w, h;  // px
+    };
+    const Size sizes[] = {{900, 450}, {2400, 1080}, {640, 360}, {3000, 200}, {kScreenW, kScreenH}};
+    for (const Size size : sizes) {
+        SCOPED_TRACE(::testing::Message() << kScreenW << "x" << kScreenH << " -> " << size.w << "x" << size.h);
+        input->setScreenSize(size.w, size.h);
+        frames(1);
+        const eng::Rect brake = mobile->brakeButton->gameObject().getComponent<eng::UIRect>()->screenRect();
+        const eng::Vec2 left = centre(mobile->leftButton);
+        EXPECT_NEAR(brake.center().x, left.x, 0.01f);
+        EXPECT_NEAR(brake.center().y, left.y, 0.01f);
+        EXPECT_TRUE(brake.xMin() >= 0 && brake.yMin() >= 0 && brake.xMax() <= size.w && brake.yMax() <= size.h)
+            << "x " << brake.xMin() << ".." << brake.xMax() << " y " << brake.yMin() << ".." << brake.yMax();
+        // The press under the left thumb brakes, and nothing else.
+        ASSERT_TRUE(ui->pointerDown(1, left));
+        frames(5);
+        EXPECT_GT(car->brakeInput, 0);
+        EXPECT_EQ(car->gasInput, 0);
+        ui->pointerUp(1, left);
+        frames(20);
+    }
+}
+
 TEST_F(TouchControls, NothingShowsOrDrivesUnlessTheControllerTypeIsMobile) {
     settings().controllerType = Zavor_Settings::ControllerType::Keyboard;
     scheme(false, false, false);
