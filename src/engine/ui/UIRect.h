@@ -5,8 +5,10 @@
 // Anchors are fractions of the parent's rectangle; sizeDelta is what the
 // widget adds to the anchored span; anchoredPosition places the pivot
 // relative to the anchors' pivot-weighted point. With both anchors at the same
-// point sizeDelta is simply the size. Lengths are layout units (canvas
-// scaleFactor pixels each).
+// point sizeDelta is simply the size. Lengths are layout units, each the
+// root canvas's pixelsPerUnit() pixels: its scaleFactor, less on a screen
+// smaller than its reference size, so a length in pixels read on one screen
+// size does not hold on another.
 //
 // Rotation is the object's transform (the rpm needle and the on-screen
 // steering wheel turn their transform about z); hit testing uses the
