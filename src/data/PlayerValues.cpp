@@ -3,6 +3,7 @@
 #include "data/FactoryCarData.h"
 #include "engine/core/Log.h"
 #include "engine/core/PrefStore.h"
+#include "engine/math/WrapInt.h"
 
 namespace {
 
@@ -129,16 +130,13 @@ void PlayerValues::replaceElementInDataSet(std::string_view carName, std::string
 
 int32_t PlayerValues::playerMoney() { return parseDecimalInt32(getValue("PLAYERMONEY"), "PLAYERMONEY"); }
 
-// Two's-complement wrap, the arithmetic the balance has always used; done in
-// unsigned so it is defined behaviour.
+// Two's-complement wrap, the arithmetic the balance has always used.
 void PlayerValues::spendMoney(int32_t howMuch) {
-    const auto balance = static_cast<uint32_t>(playerMoney());
-    setValue("PLAYERMONEY", decimalText(static_cast<int32_t>(balance - static_cast<uint32_t>(howMuch))));
+    setValue("PLAYERMONEY", decimalText(eng::wrapSub(playerMoney(), howMuch)));
 }
 
 void PlayerValues::earnMoney(int32_t howMuch) {
-    const auto balance = static_cast<uint32_t>(playerMoney());
-    setValue("PLAYERMONEY", decimalText(static_cast<int32_t>(static_cast<uint32_t>(howMuch) + balance)));
+    setValue("PLAYERMONEY", decimalText(eng::wrapAdd(howMuch, playerMoney())));
 }
 
 bool PlayerValues::isCarBought(std::string_view carName) { return getValue(carKey(carName, "ISBOUGHT")) == "1"; }

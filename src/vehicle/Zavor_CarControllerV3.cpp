@@ -15,6 +15,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/math/Mathf.h"
+#include "engine/math/WrapInt.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelPhysics.h"
 #include "vehicle/SpeedController.h"
@@ -280,9 +281,8 @@ void Zavor_CarControllerV3::TuningStageLoad() {
         const int32_t P = PlayerValues::elementInDataSet(carName, "TURBOPSI");
         // Integer product first: stage x percent. A damaged save can hold any
         // 32-bit values here, so the product wraps in two's complement like
-        // the game's other stored integer arithmetic (done unsigned, where
-        // wrapping is defined) instead of overflowing.
-        const auto product = static_cast<int32_t>(static_cast<uint32_t>(T) * static_cast<uint32_t>(P));
+        // the game's other stored integer arithmetic instead of overflowing.
+        const int32_t product = eng::wrapMul(T, P);
         turboPSI = static_cast<float>(product) / 14.0f;
     }
 

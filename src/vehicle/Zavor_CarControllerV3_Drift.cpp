@@ -15,6 +15,7 @@
 #include "data/PlayerValues.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
+#include "engine/math/WrapInt.h"
 #include "engine/physics/WheelPhysics.h"
 #include "vehicle/Zavor_CarControllerV3.h"
 #include "vehicle/Zavor_WheelCollider.h"
@@ -39,12 +40,11 @@ constexpr float kWalltapDelay = 0.34f;       // s of drifting inside a zone befo
 constexpr float kWalltapMinSpeed = 40;       // km/h
 
 // The combo counts start from "MULT", which the track choice writes as 1 or
-// 2 but a damaged save can hold as any 32-bit value. Their integer sums and
-// products wrap in two's complement like the game's other stored-integer
-// arithmetic (done unsigned, where wrapping is defined) instead of
-// overflowing.
-int wrapAdd(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)); }
-int wrapMul(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b)); }
+// 2 but a damaged save can hold as any 32-bit value: their integer sums and
+// products wrap (eng::wrapAdd, eng::wrapMul) like the game's other
+// stored-integer arithmetic instead of overflowing.
+using eng::wrapAdd;
+using eng::wrapMul;
 
 // The swing test of the combo rule. Kept as a plain IEEE quotient: a new
 // angle of +0 or -0 gives an infinity whose sign decides, and 0 / 0 is NaN,
