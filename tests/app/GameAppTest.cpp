@@ -22,6 +22,15 @@ std::filesystem::path freshDataDir(const char* name) {
     return dir;
 }
 
+// A headless run of `frames` frames on a fresh data folder `name`.
+app::Options headlessRun(const char* name, long frames) {
+    app::Options o;
+    o.headless = true;
+    o.frames = frames;
+    o.dataDir = freshDataDir(name).string();
+    return o;
+}
+
 TEST(GameApp, HeadlessRunsStartUpThenTheTestPadAndLeavesTheSaveIntact) {
     eng::log::setEchoToStderr(false);
     const auto dir = freshDataDir("run");
@@ -66,20 +75,13 @@ TEST(GameApp, UnknownSceneFailsTheRunAndNamesTheFix) {
     EXPECT_EQ(eng::log::count(eng::LogLevel::Info, "headless run stopped"), 0u) << "no frame runs";
 }
 
-}  // namespace
-
-namespace {
-
 // The vehicle settings outlive a run (cars of a later engine in the process
 // read the same object), so each run sets the controls its command line
 // asks for: a run without --touch after one with it drives from the
 // keyboard again, which the car reads only under the keyboard controls.
 TEST(GameApp, EachRunDrivesWithTheControlsOfItsOwnCommandLine) {
     eng::log::setEchoToStderr(false);
-    app::Options o;
-    o.headless = true;
-    o.frames = 2;
-    o.dataDir = freshDataDir("controls").string();
+    app::Options o = headlessRun("controls", 2);
     using C = Zavor_Settings::ControllerType;
     for (const bool touch : {true, false, true, false}) {
         o.touch = touch;
@@ -90,18 +92,11 @@ TEST(GameApp, EachRunDrivesWithTheControlsOfItsOwnCommandLine) {
     Zavor_Settings::resetForTests();
 }
 
-}  // namespace
-
-namespace {
-
 // A stop asked for by a signal ends the run it arrives in, not every later
 // run in the process: each run drives the frames its command line asks for.
 TEST(GameApp, AStopSignalBetweenRunsDoesNotCutTheNextRunShort) {
     eng::log::setEchoToStderr(false);
-    app::Options o;
-    o.headless = true;
-    o.frames = 10;
-    o.dataDir = freshDataDir("signal").string();
+    const app::Options o = headlessRun("signal", 10);
     ASSERT_EQ(app::runGame(o), 0);  // the run installs its stop handlers
     std::raise(SIGINT);             // arrives with no run going
     for (int run = 0; run < 2; ++run) {
