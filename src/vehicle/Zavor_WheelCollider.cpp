@@ -449,6 +449,10 @@ void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit, bool front) {
     const eng::SurfaceMaterial* ground = hit.collider ? hit.collider->material.get() : nullptr;
     const float sidewaysHelp = tractionHelpedSidewaysStiffness;
     bool matched = false;
+    // Bit i: row i applied in this pass (see lastGroundsApplied_). Rows past
+    // 63 share a bit with a lower row, which then merely stays as before.
+    std::uint64_t applied = 0;
+    auto row = [](std::size_t i) { return std::uint64_t{1} << (i & 63u); };
 
     // In the air, or on a collider without a material, no row can match.
     // applyGround writes the wheel, never the table, so the rows stay put
@@ -462,6 +466,7 @@ void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit, bool front) {
             if (ground != entry.groundMaterial.get()) continue;
             applyGround(pass, static_cast<int>(i), entry, entry.forwardStiffness,
                         entry.sidewaysStiffness * sidewaysHelp);
+            applied |= row(i);
             matched = true;
         }
     }
@@ -479,17 +484,34 @@ void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit, bool front) {
             }
             const GroundMaterialFrictions& entry = table.frictions[static_cast<std::size_t>(index)];
             applyGround(pass, index, entry, entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp);
+            applied |= row(static_cast<std::size_t>(index));
             matched = true;
         }
     }
     // Unknown ground: the behaviour's own grip, with the default ground's
     // damping, sound and particles.
-    if (!matched) applyGround(pass, 0, table.frictions.at(0), orgForwardStiffness, orgSidewaysStiffness * sidewaysHelp);
+    if (!matched) {
+        applyGround(pass, 0, table.frictions.at(0), orgForwardStiffness, orgSidewaysStiffness * sidewaysHelp);
+        applied |= row(0);
+    }
 
-    if (!allWheelParticles.empty() && wheelSlipAmountSideways <= startSlipValue &&
-        wheelSlipAmountForward <= startSlipValue) {
-        for (eng::ParticleSystem* particles : allWheelParticles)
-            if (particles) particles->emissionEnabled = false;
+    // Every particle system goes quiet once the tyre grips again. While it
+    // still slides, those of the grounds the last pass applied and this one
+    // did not go quiet too: a wheel carried from grass onto asphalt would
+    // otherwise keep throwing clippings there until the slide ends, however
+    // long it runs. Most passes need neither.
+    if (!allWheelParticles.empty()) {
+        const bool gripping = wheelSlipAmountSideways <= startSlipValue && wheelSlipAmountForward <= startSlipValue;
+        const std::uint64_t left = lastGroundsApplied_ & ~applied;
+        if (gripping || left) quietParticles(gripping, left);
+    }
+    lastGroundsApplied_ = applied;
+}
+
+void Zavor_WheelCollider::quietParticles(bool all, std::uint64_t rows) {
+    for (std::size_t i = 0; i < allWheelParticles.size(); ++i) {
+        eng::ParticleSystem* particles = allWheelParticles[i];
+        if (particles && (all || ((rows >> (i & 63u)) & 1u))) particles->emissionEnabled = false;
     }
 }
 

@@ -119,6 +119,10 @@ private:
     // drift model when it is on.
     void applyGround(const GripPass& pass, int index, const GroundMaterialFrictions& entry, float forwardStiffness,
                      float sidewaysStiffness);
+    // Switches off every particle system of the wheel (`all`), or those of
+    // the ground rows whose bits are set in `rows`. Out of line: most
+    // friction passes switch nothing here.
+    [[gnu::noinline]] void quietParticles(bool all, std::uint64_t rows);
     // The drift model's curve values for a front or a rear wheel.
     void driftGrip(bool front);
     // SkidMarks and Frictions with this step's ground hit (and axle) already read.
@@ -145,6 +149,13 @@ private:
     std::shared_ptr<eng::AudioClip> audioClip;
     std::vector<eng::ParticleSystem*> allWheelParticles;
     eng::ParticleSystem* emission = nullptr;  // particle system currently switched
+    // Bit i: the friction pass applied ground row i (a row past 63 shares
+    // the bit of row i mod 64; no table comes near that long). Only an
+    // applied row switches its particles on, so the rows of the last pass
+    // are the only ones that can still be emitting: when this pass applies
+    // others, those go quiet (a slide carried from grass onto asphalt stops
+    // throwing clippings there).
+    std::uint64_t lastGroundsApplied_ = 0;  // the rows the last pass applied
     eng::Vec3 startPosition{};  // local position before any track offset
     int counterSkids = 0;
     // WheelCamber's last local rotation read and its Euler angles (degrees),

@@ -168,6 +168,41 @@ TEST_F(WheelGripTest, OnlyARealContactWithAMaterialPicksARowAndTheLastOfTwoSameR
     }
 }
 
+// A slide carried from one ground onto another: the wheel throws what it is
+// on now. Grass clippings must stop once the tyre is on asphalt, though the
+// slide (and with it the asphalt smoke) goes on; leaving the ground counts
+// as the default ground.
+TEST_F(WheelGripTest, GroundParticlesFollowTheGroundUnderASlidingWheel) {
+    Zavor_CarControllerV3& car = spawn();
+    Zavor_WheelCollider& w = wheel(car, 2);
+    eng::Collider& lawn = ground(grass);
+    eng::Collider& road = ground(asphalt);
+    car.rigidBody()->setVelocity({3, 0, 12});
+    struct Case {
+        const char* name;
+        eng::Collider* on;  // nullptr: in the air
+        float sideways;     // slip, above every ground's particle slip
+        unsigned emitting;  // bit 0 asphalt smoke, bit 1 grass clippings
+    };
+    const Case cases[] = {
+        {"sliding on grass", &lawn, 0.5f, 0b10},
+        {"slid onto asphalt", &road, 0.5f, 0b01},
+        {"back onto grass", &lawn, 0.5f, 0b10},
+        // In the air the slip figures of the last sixth step still stand.
+        {"off the ground", nullptr, 0.5f, 0b01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.on) touch(car, 2, *c.on, 0.0f, c.sideways);
+        else physics(car, 2).setGroundHitForTests({}, false);
+        if (c.on) w.SkidMarks();  // the slip figures the switch reads
+        w.Frictions();
+        ASSERT_EQ(w.wheelParticles().size(), 2u);
+        for (int slot = 0; slot < 2; ++slot)
+            EXPECT_EQ(w.wheelParticles()[slot]->emissionEnabled, ((c.emitting >> slot) & 1u) != 0) << "slot " << slot;
+    }
+}
+
 // ---- physics-step rhythm and skid marks -----------------------------------------------------------
 
 TEST_F(WheelGripTest, SkidMarksAndSlipFiguresRefreshOnEverySixthStep) {
