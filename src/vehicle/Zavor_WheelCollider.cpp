@@ -346,8 +346,10 @@ eng::Vec3 Zavor_WheelCollider::worldUp() const {
 
 void Zavor_WheelCollider::WheelCamber() {
     eng::Transform& wheel = wheelCollider()->transform();
-    // Negative camber tilts the wheel's top inwards: a roll to -z on the
-    // left side (negative local x) and to +z on the right.
+    // A positive `camber` (degrees; stored above the neutral 10, which the
+    // tuning screen shows as negative camber) rolls the left side (negative
+    // local x) to -z and the right to +z: both tops lean in towards the car.
+    // A negative one leans them out.
     const float roll = wheel.localPosition().x < 0.0f ? -camber : camber;
     // Once the camber is set the wheel holds the same rotation frame after
     // frame: its angles are then the ones found from that very rotation last
