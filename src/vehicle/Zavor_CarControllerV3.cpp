@@ -423,8 +423,10 @@ void Zavor_CarControllerV3::Inputs() {
     if (!s.useAutomaticGear) {
         if (keyDown(s.shiftGearUp) && currentGear < totalGears - 1 && !changingGear)
             startChangingGear(direction == -1 ? 0 : currentGear + 1);
-        // Unlike the up key this one does not wait for a change in progress:
-        // tapping down twice quickly lands in the lower gear of the two.
+        // Unlike the up key this one does not wait for a change in progress.
+        // The gear moves only when a change ends, so a second tap during a
+        // change asks for the same gear again: a quick double tap still drops
+        // one gear, and the gear is set twice, once as each change ends.
         if (keyDown(s.shiftGearDown) && currentGear >= 0) startChangingGear(currentGear - 1);
     }
 }

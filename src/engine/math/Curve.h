@@ -26,7 +26,9 @@ public:
 
     // Inserts a key in time order and returns its index, or -1 (curve
     // unchanged) when a key already sits at exactly that time. The new key
-    // and its neighbours get smooth tangents (see smoothTangentAt).
+    // gets smooth tangents from its neighbours as they stand (see
+    // smoothTangentAt); the keys already there keep theirs, so a key made
+    // flat by moveKey stays flat.
     int addKey(float time, float value);
 
     // Replaces the key at index with `key` and flat tangents (the tangents
