@@ -1,6 +1,7 @@
 // The controller's set-up: stored stages and tuning turned into physical
-// values, the payout multiplier read at creation, the throttle/brake/boost
-// views the drive train obeys, and the timed engine start.
+// values, the payout multiplier read at creation, the behaviour presets, the
+// throttle/brake/boost views the drive train obeys, the keyboard, righting
+// and the timed engine start.
 #include <gtest/gtest.h>
 
 #include "ControllerRig.h"
@@ -326,6 +327,134 @@ TEST_F(ControllerTuningTest, KeyboardWritesTheRawInputs) {
     EXPECT_FLOAT_EQ(car.gasInput, -1);
     EXPECT_FLOAT_EQ(car.handbrakeInput, 0.3f);
     EXPECT_FLOAT_EQ(car.boostInput, 2.5f);
+}
+
+// Behaviour presets at creation, from a template whose aid values lie
+// outside every preset's bounds: each preset raises, clamps or switches
+// only what it names and leaves the rest as the template set it.
+TEST_F(ControllerTuningTest, BehaviourPresetsAtCreation) {
+    using B = Zavor_Settings::BehaviorType;
+    struct Case {
+        B behaviour;
+        float antiRollFront;  // the rear starts above every floor and must stay
+        bool steering, traction;
+        float linear, angular, traction_;
+        bool abs, counterSteer;
+        float highLock, highLockSpeed, shiftDelay;
+    };
+    // Template: anti-roll 1000 / 60000, helpers off at 0.05 / 2 / 3, aids on,
+    // no counter-steer, high-speed lock 10 at 500 km/h; shift delay 0.35 s
+    // and top speed 220 from the stock data.
+    const Case cases[] = {
+        {B::Simulator, 2500, false, false, 0.05f, 2, 3, true, false, 10, 500, 0.35f},
+        {B::Racing, 10000, true, true, 0.25f, 1, 1, true, false, 10, 500, 0.35f},
+        {B::SemiArcade, 10000, true, true, 0.5f, 1, 1, false, false, 10, 500, 0.1f},
+        {B::Drift, 1000, false, false, 0.05f, 2, 3, false, true, 10, 500, 0.35f},
+        {B::Fun, 50000, true, true, 0.5f, 1, 3, false, false, 30, 220, 0.1f},
+        {B::Custom, 1000, false, false, 0.05f, 2, 3, true, false, 10, 500, 0.35f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.behaviour));
+        settings().behaviorType = c.behaviour;
+        Zavor_CarControllerV3& car = spawn([](Zavor_CarControllerV3& t) {
+            t.antiRollFrontHorizontal = 1000;
+            t.antiRollRearHorizontal = 60000;
+            t.steeringHelper = t.tractionHelper = t.applyCounterSteering = false;
+            t.steerHelperLinearVelStrength = 0.05f;
+            t.steerHelperAngularVelStrength = 2;
+            t.tractionHelperStrength = 3;
+            t.highspeedsteerAngle = 10;
+            t.highspeedsteerAngleAtspeed = 500;
+        });
+        EXPECT_FLOAT_EQ(car.antiRollFrontHorizontal, c.antiRollFront);
+        EXPECT_FLOAT_EQ(car.antiRollRearHorizontal, 60000);
+        EXPECT_EQ(car.steeringHelper, c.steering);
+        EXPECT_EQ(car.tractionHelper, c.traction);
+        EXPECT_FLOAT_EQ(car.steerHelperLinearVelStrength, c.linear);
+        EXPECT_FLOAT_EQ(car.steerHelperAngularVelStrength, c.angular);
+        EXPECT_FLOAT_EQ(car.tractionHelperStrength, c.traction_);
+        EXPECT_EQ(car.ABS, c.abs);
+        EXPECT_EQ(car.TCS, c.abs);
+        EXPECT_EQ(car.ESP, c.abs);
+        EXPECT_EQ(car.applyCounterSteering, c.counterSteer);
+        EXPECT_FLOAT_EQ(car.highspeedsteerAngle, c.highLock);
+        EXPECT_FLOAT_EQ(car.highspeedsteerAngleAtspeed, c.highLockSpeed);
+        EXPECT_FLOAT_EQ(car.gearShiftingDelay, c.shiftDelay);
+    }
+}
+
+// The manual box's keys, the lights and the turn signals, each read on the
+// frame the key goes down (the high beam also on the frame it comes up).
+// Shift-down does not wait for a change in progress, but the gear moves only
+// when a change ends, so a double tap drops one gear; from first it selects
+// reverse, and shift-up from reverse returns to first.
+TEST_F(ControllerTuningTest, KeyboardGearKeysLightsAndTurnSignals) {
+    settings().useAutomaticGear = false;
+    eng::ScriptedInput& input = eng::ScriptedInput::install(engine());
+    Zavor_CarControllerV3& car = spawn();
+    // Held for two frames: a key read while held instead of as it goes
+    // down would act twice.
+    auto tap = [&](const char* key) {
+        input.pressKey(key);
+        engine().runFrame(0.02f);
+        engine().runFrame(0.02f);
+        input.releaseKey(key);
+        engine().runFrame(0.02f);
+    };
+    auto settle = [&] { engine().runFor(car.gearShiftingDelay + 0.1f); };
+    struct Gear {
+        int gear, direction;
+    };
+    auto gearIs = [&](Gear want) {
+        EXPECT_FALSE(car.changingGear);
+        EXPECT_EQ(car.currentGear, want.gear);
+        EXPECT_EQ(car.direction, want.direction);
+    };
+
+    tap("left shift");
+    EXPECT_TRUE(car.changingGear);
+    tap("left shift");  // ignored: a change is in progress
+    settle();
+    gearIs({1, 1});
+    tap("left shift");
+    settle();
+    gearIs({2, 1});
+    tap("left ctrl");
+    tap("left ctrl");
+    EXPECT_EQ(car.runningRoutineCount("ChangingGear"), 2);  // both taps started a change
+    settle();
+    gearIs({1, 1});
+    tap("left ctrl");
+    settle();
+    tap("left ctrl");
+    settle();
+    gearIs({0, -1});
+    tap("left shift");
+    settle();
+    gearIs({0, 1});
+
+    tap("l");
+    EXPECT_TRUE(car.lowBeamHeadLightsOn);
+    tap("l");
+    EXPECT_FALSE(car.lowBeamHeadLightsOn);
+    input.pressKey("k");
+    engine().runFrame(0.02f);
+    EXPECT_TRUE(car.highBeamHeadLightsOn);
+    engine().runFrame(0.02f);
+    EXPECT_TRUE(car.highBeamHeadLightsOn);  // held
+    input.releaseKey("k");
+    engine().runFrame(0.02f);
+    EXPECT_FALSE(car.highBeamHeadLightsOn);
+
+    using Signals = Zavor_CarControllerV3::IndicatorsOn;
+    const std::pair<const char*, Signals> signals[] = {
+        {"e", Signals::Right}, {"e", Signals::Off}, {"q", Signals::Left},
+        {"e", Signals::Right}, {"z", Signals::All}, {"z", Signals::Off},
+    };
+    for (const auto& [key, want] : signals) {
+        tap(key);
+        EXPECT_EQ(car.indicatorsOn, want) << key;
+    }
 }
 
 // Time on the side or roof adds up across spells and rights the car once it

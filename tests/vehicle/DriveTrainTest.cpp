@@ -1,8 +1,10 @@
 // Drive train: torque curves per gear, drive torque by layout, traction
-// control, rev limiter, automatic shift points, and nitrous.
+// control, rev limiter, automatic shift points, clutch, turbo and nitrous.
 #include <gtest/gtest.h>
 
 #include "ControllerRig.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 
 namespace {
 
@@ -359,6 +361,98 @@ TEST_F(DriveTrainTest, AutomaticReverseOnTheBrakePedalAndBackToFirst) {
     finishChange();
     EXPECT_EQ(car.direction, 1);
     EXPECT_EQ(car.currentGear, 0);
+}
+
+// One 0.02 s frame of the clutch from half open. Above 10 km/h it eases
+// shut (or open during a change) at 10/s; at walking pace it aims at a slip
+// that bites more with more throttle and with the rear wheels turning, at
+// 50/s, i.e. there in one frame. The handbrake and the limiter cut open it.
+TEST_F(DriveTrainTest, ClutchByPaceThrottleGearChangeAndHandbrake) {
+    struct Case {
+        const char* what;
+        float speed, gas, rearWheels, handbrake;
+        bool changing, cut;
+        float want;
+    };
+    const Case cases[] = {
+        {"rolling: closes", 11, 1, 0, 0, false, false, 0.4f},
+        {"rolling, changing gear: opens", 11, 1, 0, 0, true, false, 0.6f},
+        {"at 10 km/h it is walking pace", 10, 1, 0, 0, false, false, 0.2f},
+        {"standstill, full throttle", 0, 1, 0, 0, false, false, 0.2f},
+        {"standstill, half throttle", 0, 0.5f, 0, 0, false, false, 0.6f},
+        {"standstill, no throttle", 0, 0, 0, 0, false, false, 1},
+        {"rear wheels at 5 km/h", 5, 1, 5, 0, false, false, 0.1f},
+        {"rear wheels past 10 km/h", 5, 1, 12, 0, false, false, 0},
+        {"changing gear at walking pace", 5, 1, 0, 0, true, false, 1},
+        {"handbrake", 11, 1, 0, 0.1f, false, false, 1},
+        {"handbrake barely touched", 11, 1, 0, 0.09f, false, false, 0.4f},
+        {"limiter cut", 11, 1, 0, 0, false, true, 1},
+    };
+    Zavor_CarControllerV3& car = runningCar();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        car.speed = c.speed;
+        car.gasInput = c.gas;
+        car.RearLeftWheelCollider->wheelRPMToSpeed = c.rearWheels;
+        car.RearRightWheelCollider->wheelRPMToSpeed = c.rearWheels;
+        car.handbrakeInput = c.handbrake;
+        car.changingGear = c.changing;
+        car.cutGas = c.cut;
+        car.clutchInput = 0.5f;
+        car.Clutch();
+        EXPECT_NEAR(car.clutchInput, c.want, 1e-6f);
+    }
+    // Idle throttle: what the revs lack of the idle speed, only while running.
+    car.changingGear = car.cutGas = false;
+    car.engineRPM = 0.25f * car.minEngineRPM;
+    car.Clutch();
+    EXPECT_FLOAT_EQ(car.idleInput, 0.75f);
+    car.engineRPM = 2 * car.minEngineRPM;
+    car.Clutch();
+    EXPECT_FLOAT_EQ(car.idleInput, 0);
+    car.engineRPM = 0;
+    car.setEngineRunningForTests(false);
+    car.Clutch();
+    EXPECT_FLOAT_EQ(car.idleInput, 0);
+}
+
+// Boost is the full pressure times throttle cubed plus rev share squared
+// (at most 1), with no lag. The blow-off fires once on reaching full boost
+// and is re-armed below half boost or by a gear change.
+TEST_F(DriveTrainTest, TurboBoostAndBlowOffArming) {
+    setElement("TURBO", 3);
+    const auto blow = std::make_shared<eng::AudioClip>();
+    blow->samples.assign(4410, 0.0f);
+    settings().blowoutClip = {blow};
+    Zavor_CarControllerV3& car = runningCar();
+    ASSERT_TRUE(car.useTurbo);
+    const float full = 300 / 14.0f;
+    struct Step {
+        float gas, revShare;
+        float boostShare;
+        bool armedAfter;
+    };
+    const Step steps[] = {
+        {0, 0.5f, 0.25f, true},
+        {0.5f, 0, 0.125f, true},
+        {0.5f, 0.5f, 0.375f, true},
+        {1, 0, 1, false},          // full boost: blows off and disarms
+        {0, 0.75f, 0.5625f, false},  // above half: stays disarmed
+        {0, 0.7f, 0.49f, true},    // below half: re-armed
+        {0.9f, 0.9f, 1, false},    // capped at full
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "gas " << s.gas << " revs " << s.revShare);
+        car.gasInput = s.gas;
+        car.engineRPM = s.revShare * car.maxEngineRPM;
+        car.Turbo();
+        EXPECT_NEAR(car.turboBoost, s.boostShare * full, 1e-4f);
+        EXPECT_EQ(car.firstBlowValue(), s.armedAfter);
+    }
+    ASSERT_NE(car.blowSound, nullptr);
+    EXPECT_EQ(car.blowSound->clip(), blow);
+    car.startChangingGear(1);  // a gear change re-arms it
+    EXPECT_TRUE(car.firstBlowValue());
 }
 
 // A full tank lasts (100 - 5) / 25 = 3.8 s of boost and refills at 25 / 1.5
