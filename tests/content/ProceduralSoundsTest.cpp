@@ -13,6 +13,10 @@ namespace {
 
 using Clip = std::shared_ptr<eng::AudioClip>;
 
+// Playable: finite, within full scale, not silent, and centred on zero. A
+// clip's mean is a constant the speakers cannot play: it only takes up
+// headroom in the mix and thumps whenever the clip starts, stops or changes
+// level. A hundredth of the peak is well under anything a player could hear.
 void expectPlayable(const Clip& c, float minSeconds) {
     ASSERT_TRUE(c);
     SCOPED_TRACE(c->name);
@@ -20,12 +24,15 @@ void expectPlayable(const Clip& c, float minSeconds) {
     EXPECT_EQ(c->sampleRate, ProceduralSounds::kSampleRate);
     EXPECT_GE(c->lengthSeconds(), minSeconds);
     float peak = 0;
+    double sum = 0;
     for (float s : c->samples) {
         ASSERT_TRUE(std::isfinite(s));
         peak = std::max(peak, std::fabs(s));
+        sum += s;
     }
     EXPECT_LE(peak, 1.0f);
     EXPECT_GT(peak, 0.1f);
+    EXPECT_LE(std::fabs(sum / static_cast<double>(c->samples.size())), 0.01 * peak) << "offset from zero";
 }
 
 // A seamless loop steps from its last sample to its first no more than it
