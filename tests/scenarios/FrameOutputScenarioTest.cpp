@@ -124,7 +124,7 @@ TEST(FrameOutputScenario, AHandbrakeDriftSoundsSmokesAndLeansExactlyAsRecorded) 
     std::snprintf(recorded, sizeof recorded, "this run: sound 0x%016llxull, particles 0x%016llxull, body 0x%016llxull",
                   static_cast<unsigned long long>(out.sound), static_cast<unsigned long long>(out.particles),
                   static_cast<unsigned long long>(out.body));
-    EXPECT_EQ(out.sound, 0x8f755c020a56fe97ull) << recorded;
+    EXPECT_EQ(out.sound, 0xfba41c429b84e021ull) << recorded;
     EXPECT_EQ(out.particles, 0xd702c7b999841a87ull) << recorded;
     EXPECT_EQ(out.body, 0x3cfbe89217b8af99ull) << recorded;
 }

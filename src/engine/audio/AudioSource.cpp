@@ -39,6 +39,7 @@ void AudioSource::play() {
     playing_ = true;
     paused_ = false;
     finished_ = false;
+    fresh_ = true;
     position_ = pitch_ < 0 ? clip_->lengthSeconds() : 0.0;
     ++playCount_;
 }
@@ -61,7 +62,7 @@ void AudioSource::setTime(float seconds) {
 
 void AudioSource::playOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
     if (!clip) return;
-    oneShots_.push_back({std::move(clip), volumeScale, 0.0});
+    oneShots_.push_back({std::move(clip), volumeScale, 0.0, true});
     finished_ = true;  // a one-shot emitter with only such voices goes once they have played out
 }
 
@@ -75,7 +76,12 @@ void AudioSource::finishClip() {
 // AudioSource.h). Out of line: few emitters have one-shots, and the list work
 // would make every emitter's advance pay for saving registers it does not need.
 [[gnu::noinline]] void AudioSource::advanceOneShots(double gameSeconds, double p) {
-    for (OneShot& o : oneShots_) o.position += gameSeconds * std::abs(p);
+    for (OneShot& o : oneShots_) {
+        if (o.fresh)
+            o.fresh = false;
+        else
+            o.position += gameSeconds * std::abs(p);
+    }
     std::erase_if(oneShots_, [](const OneShot& o) { return o.position >= o.clip->lengthSeconds() - kEndSlack; });
 }
 

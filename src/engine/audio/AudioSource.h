@@ -4,7 +4,12 @@
 //
 // Play position advances with game time scaled by pitch (AudioSystem, frame
 // end), so a paused race (time scale near 0) holds every sound where it is and
-// a clip at pitch 0.5 lasts twice as long.
+// a clip at pitch 0.5 lasts twice as long. A sound started during a frame is
+// first heard at that frame's hand-over to the device, from its start: its
+// play position moves on from the frame after. Counting the frame it was
+// started in would have the device begin a frame's time into the clip and
+// never play its attack (the first 20 ms of a gear shift hold over half its
+// energy, of a crash or a blow-off a quarter).
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -72,6 +77,7 @@ private:
         std::shared_ptr<AudioClip> clip;
         float volumeScale;
         double position;
+        bool fresh = true;  // not yet handed to the device: stays at its start this frame
     };
     // Advances by `gameSeconds`; returns true when a one-shot emitter is done.
     inline bool advance(double gameSeconds);
@@ -92,6 +98,7 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     bool finished_ = false;   // played to the end at least once since the last play()
+    bool fresh_ = false;      // played since the last frame end: not yet heard, stays at its start
     double position_ = 0;     // s of clip time
     int playCount_ = 0;
     std::vector<OneShot> oneShots_;
@@ -129,12 +136,14 @@ private:
     static inline std::uint64_t generation_ = 0;
 };
 
-// Clip time moves by game time x pitch. A one-shot emitter is done once
-// neither its clip nor any one-shot voice has anything left to play.
+// Clip time moves by game time x pitch, from the frame after the one the
+// sound was started in (see the top of this file). A one-shot emitter is done
+// once neither its clip nor any one-shot voice has anything left to play.
 //
 // kEndSlack (s): game time is summed from float frame times, so 50 frames of
 // 0.02 s come to a hair under 1 s; a microsecond (a twentieth of a sample at
-// 44.1 kHz) of slack ends a 1 s clip on the 50th frame, not the 51st.
+// 44.1 kHz) of slack ends a 1 s clip on its 50th frame of moving, not the 51st:
+// the device, which got it at 0 one frame earlier, has then played all of it.
 //
 // In the header: the sound service moves every live emitter on every frame,
 // and most of them loop a clip with no one-shot voice, which takes a few
@@ -145,7 +154,10 @@ inline bool AudioSource::advance(double gameSeconds) {
 
     if (playing_ && !paused_ && clip_) {
         const double len = clip_->lengthSeconds();
-        position_ += gameSeconds * p;
+        if (fresh_)
+            fresh_ = false;
+        else
+            position_ += gameSeconds * p;
         if (len <= 0) {
             playing_ = false;
             finished_ = true;

@@ -35,7 +35,10 @@ struct AudioFixture : ::testing::Test {
     }
 };
 
-// The frame in which the one-shot emitter's object disappears.
+// The frame in which the one-shot emitter's object disappears. A sound
+// started before a frame is handed to the device at its start in that frame
+// and moves from the next one: a 1 s clip at 0.02 s frames is heard for 50
+// frames and goes in the 51st.
 int framesUntilRemoved(Engine& engine, AudioSource& source, int limit) {
     Ref<GameObject> object(&source.gameObject());
     for (int frame = 1; frame <= limit; ++frame) {
@@ -46,8 +49,8 @@ int framesUntilRemoved(Engine& engine, AudioSource& source, int limit) {
 }
 
 TEST_F(AudioFixture, OneShotEmitterIsRemovedOnceItsClipHasPlayedAtItsPitch) {
-    struct Case { float pitch; int frames; };  // 1 s clip at 0.02 s frames
-    for (const Case c : {Case{1.0f, 50}, Case{0.5f, 100}, Case{2.0f, 25}}) {
+    struct Case { float pitch; int frames; };  // 1 s clip at 0.02 s frames, one to start
+    for (const Case c : {Case{1.0f, 51}, Case{0.5f, 101}, Case{2.0f, 26}}) {
         AudioSource& s = emitter("Engine Start AudioSource", oneSecond, false, true);
         s.setPitch(c.pitch);
         EXPECT_EQ(framesUntilRemoved(engine, s, 200), c.frames) << "pitch " << c.pitch;
@@ -55,9 +58,44 @@ TEST_F(AudioFixture, OneShotEmitterIsRemovedOnceItsClipHasPlayedAtItsPitch) {
     EXPECT_NE(engine.find("car"), nullptr) << "only the emitter's own object goes";
 }
 
+// The device starts a voice where the service says it is. A sound started
+// during a frame must reach it at its start, or the device never plays the
+// frame's worth of attack (over half of a gear shift's energy lies in its
+// first 20 ms); from the next frame on it moves with game time at its pitch.
+TEST_F(AudioFixture, ASoundStartedInAFrameIsHandedOverFromItsStart) {
+    const NullAudioBackend& backend = *AudioSystem::of(engine).nullBackend();
+    const auto heard = [&](const AudioSource& s, bool oneShot) {
+        for (const AudioVoice& v : backend.lastFrame().voices)
+            if (v.source == &s && v.oneShot == oneShot) return v.position;
+        return -1.0f;
+    };
+    struct Case { const char* name; bool loop, oneShotVoice, restart; float pitch; };
+    const Case cases[] = {
+        {"Gear Shifting AudioSource", false, false, false, 1.0f},   // a one-shot emitter
+        {"Engine Sound On AudioSource", true, false, false, 1.5f},  // a loop
+        {"NOS Blow", false, true, false, 1.5f},                     // a one-shot voice
+        {"NOS Sound AudioSource", true, false, true, 1.0f},         // a playing loop started again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioSource& s = emitter(c.name, oneSecond, c.loop, false);
+        s.setPitch(c.pitch);
+        if (c.restart) {
+            engine.runFrames(10, kStep);
+            s.play();
+        }
+        if (c.oneShotVoice) s.playOneShot(oneSecond);
+        engine.runFrame(kStep);
+        EXPECT_EQ(heard(s, c.oneShotVoice), 0.0f) << "first hand-over";
+        engine.runFrame(kStep);
+        EXPECT_NEAR(heard(s, c.oneShotVoice), 0.02f * c.pitch, 1e-6f) << "one frame later";
+        engine.destroy(s.gameObject());
+    }
+}
+
 TEST_F(AudioFixture, PausedGameHoldsThePlayPositionAndTheOneShot) {
     AudioSource& s = emitter("Gear Shifting AudioSource", oneSecond, false, true);
-    engine.runFrames(10, kStep);
+    engine.runFrames(11, kStep);  // started, then 10 frames
     EXPECT_NEAR(s.time(), 0.2f, 1e-4f);
     Time::setTimeScale(0.0001f);
     engine.runFrames(500, kStep);  // 10 s real, 1 ms game
@@ -70,7 +108,7 @@ TEST_F(AudioFixture, PausedGameHoldsThePlayPositionAndTheOneShot) {
 TEST_F(AudioFixture, LoopingAndKeptEmittersStayAndFinishedOnesStopAndRewind) {
     AudioSource& loop = emitter("Skid Sound AudioSource", oneSecond, true, true);
     AudioSource& kept = emitter("NOS Blow", oneSecond, false, false);
-    engine.runFrames(60, kStep);  // 1.2 s
+    engine.runFrames(61, kStep);  // started, then 1.2 s
     EXPECT_TRUE(loop.isPlaying()) << "a looping clip never finishes";
     EXPECT_NEAR(loop.time(), 0.2f, 1e-3f);
     EXPECT_FALSE(kept.isPlaying());
@@ -114,7 +152,7 @@ TEST_F(AudioFixture, BackendHearsGainPitchFilterAndListener) {
     hp.resonanceQ = 10;
     Audio::setMasterVolume(0.35f);
     EXPECT_EQ(Audio::masterVolume(), 0.35f);
-    engine.runFrame(kStep);
+    engine.runFrames(2, kStep);  // started, then 0.02 s
 
     const NullAudioBackend* backend = AudioSystem::of(engine).nullBackend();
     ASSERT_NE(backend, nullptr);
@@ -217,7 +255,7 @@ TEST_F(AudioFixture, OneShotVoicesPlayOverTheClipAndHoldBackRemoval) {
     ASSERT_EQ(voices.size(), 1u);
     EXPECT_TRUE(voices[0].oneShot);
     EXPECT_NEAR(voices[0].gain, 0.5f, 1e-6f);
-    EXPECT_EQ(framesUntilRemoved(engine, s, 20), 4) << "removed once the one-shot voice has played out";
+    EXPECT_EQ(framesUntilRemoved(engine, s, 20), 5) << "removed once the one-shot voice has played out";
 }
 
 // A playing emitter with one-shots lists its own voice first, then each
@@ -236,7 +274,7 @@ TEST_F(AudioFixture, OneShotsOverAPlayingClipCarryTheEmittersSettings) {
     s.gameObject().transform().setPosition({1, 2, 3});
     s.playOneShot(AudioClip::silence("blow", 0.5f), 0.5f);
     s.playOneShot(AudioClip::silence("pop", 0.5f), 2.0f);
-    engine.runFrame(kStep);
+    engine.runFrames(2, kStep);  // started, then 0.02 s
 
     const auto& voices = AudioSystem::of(engine).nullBackend()->lastFrame().voices;
     ASSERT_EQ(voices.size(), 3u);
@@ -281,6 +319,8 @@ TEST_F(AudioFixture, LoopWrapsExactlyAtBothEndsOfTheClip) {
         AudioSource& s = emitter("Skid Sound AudioSource", clip, true, false);
         s.setPitch(c.pitch);
         s.play();
+        engine.runFrame(kFrame);
+        ASSERT_EQ(s.time(), 0.0f) << "handed over at its start (the end, at negative pitch, is the same place)";
         engine.runFrames(c.frames, kFrame);
         EXPECT_EQ(s.time(), c.position) << c.clipSeconds << " s clip at pitch " << c.pitch << ", " << c.frames
                                         << " frames";
@@ -300,7 +340,7 @@ TEST_F(AudioFixture, SilentLoopsKeepMovingAndOnlyIdleEmittersLoseTheirVoice) {
     AudioSource& paused = emitter("Wind Sound AudioSource", oneSecond, true, false);
     AudioSource& stopped = emitter("Reverse Sound AudioSource", oneSecond, true, false);
     stopped.stop();
-    engine.runFrames(5, kStep);
+    engine.runFrames(6, kStep);  // started, then 0.1 s
     paused.pause();
     engine.runFrames(10, kStep);
 
@@ -362,7 +402,7 @@ TEST_F(AudioFixture, FinishedOneShotTakesItsChildrenAndItsEarsInTheSameFrame) {
             EXPECT_EQ(backend.lastFrame().listenerPosition, Vec3(0, 0, 3));
         }
     }
-    EXPECT_EQ(frames, 5) << "0.1 s at 0.02 s frames";
+    EXPECT_EQ(frames, 6) << "started, then 0.1 s at 0.02 s frames";
     EXPECT_TRUE(backend.lastFrame().voices.empty()) << "the radio went with the cab";
     EXPECT_EQ(backend.lastFrame().listenerPosition, Vec3(0, 0, -7)) << "heard from the ears left";
 }
