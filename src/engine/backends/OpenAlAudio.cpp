@@ -8,6 +8,8 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -55,6 +57,7 @@ struct OpenAlAudioBackend::Impl {
         bool seen = false;
     };
     std::map<VoiceKey, Voice> voices;
+    std::vector<std::pair<const AudioVoice*, Voice*>> heard;  // submit's list of this frame's voices, kept for its storage
 
     ALuint bufferFor(const std::shared_ptr<AudioClip>& clip) {
         auto it = buffers.find(clip.get());
@@ -70,10 +73,24 @@ struct OpenAlAudioBackend::Impl {
         return id;
     }
 
+    // A device has a fixed number of sources (OpenAL Soft: 256 unless
+    // configured). A voice that finds none stays silent and asks again on
+    // every frame it is heard, so it sounds as soon as one is free rather
+    // than for none of the time it plays. OpenAL never names a source 0.
+    static bool ensureSource(Voice& v) {
+        if (v.source) return true;
+        alGetError();  // only this call's failure counts
+        alGenSources(1, &v.source);
+        if (alGetError() != AL_NO_ERROR) v.source = 0;
+        return v.source != 0;
+    }
+
     void release(Voice& v) {
-        alSourceStop(v.source);
-        alSourcei(v.source, AL_BUFFER, 0);
-        alDeleteSources(1, &v.source);
+        if (v.source) {
+            alSourceStop(v.source);
+            alSourcei(v.source, AL_BUFFER, 0);
+            alDeleteSources(1, &v.source);
+        }
         if (v.filter && alDeleteFilters) alDeleteFilters(1, &v.filter);
     }
 
@@ -170,7 +187,7 @@ int OpenAlAudioBackend::voiceCount() const { return static_cast<int>(impl_->voic
 
 bool OpenAlAudioBackend::readBack(const AudioSource* source, VoiceReadback& out) const {
     const auto it = impl_->voices.find(Impl::VoiceKey{source, false, nullptr});
-    if (it == impl_->voices.end()) return false;
+    if (it == impl_->voices.end() || !it->second.source) return false;  // nothing told: no voice, or no source for it
     const ALuint id = it->second.source;
     alGetSourcef(id, AL_GAIN, &out.gain);
     alGetSourcef(id, AL_PITCH, &out.pitch);
@@ -191,7 +208,8 @@ bool OpenAlAudioBackend::readBack(const AudioSource* source, VoiceReadback& out)
 // Paused, not stopped: apply() restarts any source that is not playing from
 // the service's position, so the next frame resumes every voice in place.
 void OpenAlAudioBackend::holdAll() {
-    for (auto& [key, v] : impl_->voices) alSourcePause(v.source);
+    for (auto& [key, v] : impl_->voices)
+        if (v.source) alSourcePause(v.source);
 }
 
 void OpenAlAudioBackend::submit(const AudioFrame& frame) {
@@ -205,18 +223,17 @@ void OpenAlAudioBackend::submit(const AudioFrame& frame) {
     alListenerfv(AL_ORIENTATION, orientation);
     alListenerf(AL_GAIN, 1.0f);  // master volume is already in each voice's gain
 
+    // The voices that ended are released before any voice asks for a
+    // source, so a full device gives theirs to this frame's new voices.
     for (auto& [key, v] : i.voices) v.seen = false;
+    i.heard.clear();
     for (const AudioVoice& in : frame.voices) {
         if (!in.clip || in.clip->samples.empty()) continue;
         const Impl::VoiceKey key{in.source, in.oneShot, in.oneShot ? in.clip.get() : nullptr};
         auto it = i.voices.find(key);
-        if (it == i.voices.end()) {
-            Impl::Voice v;
-            alGenSources(1, &v.source);
-            it = i.voices.emplace(key, v).first;
-        }
+        if (it == i.voices.end()) it = i.voices.emplace(key, Impl::Voice{}).first;
         it->second.seen = true;
-        i.apply(in, it->second);
+        i.heard.emplace_back(&in, &it->second);  // map nodes stay put while others are erased
     }
     for (auto it = i.voices.begin(); it != i.voices.end();) {
         if (!it->second.seen) {
@@ -226,6 +243,8 @@ void OpenAlAudioBackend::submit(const AudioFrame& frame) {
             ++it;
         }
     }
+    for (const auto& [in, v] : i.heard)
+        if (Impl::ensureSource(*v)) i.apply(*in, *v);
 }
 
 }  // namespace eng

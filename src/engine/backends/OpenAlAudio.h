@@ -21,7 +21,8 @@ public:
 
     // What the device was last told for one emitter's voice (its one-shots
     // excluded), read back from OpenAL: for diagnostics and the backend's
-    // own tests.
+    // own tests. False when the emitter has no voice, or its voice is
+    // waiting for a free source.
     struct VoiceReadback {
         float gain = 0, pitch = 0;
         float offsetSeconds = 0;  // play position in the clip
@@ -29,7 +30,7 @@ public:
         Vec3 position;            // our frame (z forward), as submitted
     };
     bool readBack(const AudioSource* source, VoiceReadback& out) const;
-    int voiceCount() const;
+    int voiceCount() const;  // voices heard this frame, with or without a source
 
 private:
     OpenAlAudioBackend() = default;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "engine/backends/OpenAlAudio.h"
 
@@ -109,6 +110,39 @@ TEST_F(OpenAlNullDevice, HeldVoicesStaySilentUntilTheNextFrameResumesThemInPlace
     EXPECT_TRUE(r.playing) << "the frame after the hold left the voice silent for good";
     EXPECT_NEAR(r.offsetSeconds, 0.6f, 0.05f);
     EXPECT_EQ(backend->voiceCount(), 1) << "resumed, not played again beside itself";
+}
+
+// A device has a fixed number of sources (OpenAL Soft's default is 256).
+// Voices beyond them are silent while it is full, but each one must sound as
+// soon as a source is free again, not stay silent for as long as it plays.
+TEST_F(OpenAlNullDevice, AVoiceWithoutASourceGetsOneOnceTheDeviceHasOneFree) {
+    constexpr int kMany = 1000;  // more than any OpenAL Soft device gives out by default
+    static char emitters[kMany];
+    const auto id = [](int k) { return reinterpret_cast<const AudioSource*>(&emitters[k]); };
+    AudioFrame frame;
+    for (int k = 0; k < kMany; ++k) {
+        AudioVoice v = engineLoop(id(k), clipA);
+        v.highPass = false;
+        frame.voices.push_back(v);
+    }
+    backend->submit(frame);
+    const auto playing = [&](int k) {
+        OpenAlAudioBackend::VoiceReadback r;
+        return backend->readBack(id(k), r) && r.playing;
+    };
+    int sounding = 0;
+    for (int k = 0; k < kMany; ++k) sounding += playing(k) ? 1 : 0;
+    if (sounding == kMany) GTEST_SKIP() << "this device gave " << kMany << " sources";
+    ASSERT_GT(sounding, 0);
+    EXPECT_TRUE(playing(0)) << "the first voices get sources";
+    EXPECT_FALSE(playing(kMany - 1));
+
+    // Every voice that had a source stops (crashes played out); the last ten,
+    // which had none, play on in the service.
+    frame.voices.erase(frame.voices.begin(), frame.voices.end() - 10);
+    backend->submit(frame);
+    EXPECT_EQ(backend->voiceCount(), 10);
+    for (int k = kMany - 10; k < kMany; ++k) EXPECT_TRUE(playing(k)) << "voice " << k << " stayed silent";
 }
 
 }  // namespace
