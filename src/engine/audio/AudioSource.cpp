@@ -28,8 +28,15 @@ void AudioSource::setClip(std::shared_ptr<AudioClip> clip) {
     clip_ = std::move(clip);
 }
 
-void AudioSource::setVolume(float v) { volume_ = clamp(v, 0.0f, 1.0f); }
-void AudioSource::setPitch(float p) { pitch_ = clamp(p, -3.0f, 3.0f); }
+// A NaN passes any clamp. It says nothing about level or pitch, and one
+// frame of NaN pitch would leave the play position NaN for good: the last
+// value stands instead.
+void AudioSource::setVolume(float v) {
+    if (!std::isnan(v)) volume_ = clamp(v, 0.0f, 1.0f);
+}
+void AudioSource::setPitch(float p) {
+    if (!std::isnan(p)) pitch_ = clamp(p, -3.0f, 3.0f);
+}
 
 void AudioSource::play() {
     if (!clip_) {

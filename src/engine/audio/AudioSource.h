@@ -44,9 +44,9 @@ public:
     void setClip(std::shared_ptr<AudioClip> clip);
 
     float volume() const { return volume_; }
-    void setVolume(float v);     // clamped to 0..1
+    void setVolume(float v);     // clamped to 0..1; a NaN leaves the volume as it was
     float pitch() const { return pitch_; }
-    void setPitch(float p);      // clamped to -3..3; negative plays backwards
+    void setPitch(float p);      // clamped to -3..3, negative plays backwards; a NaN leaves it as it was
 
     // --- playback ------------------------------------------------------------------
     // Starts the clip from the beginning (from the end at negative pitch).

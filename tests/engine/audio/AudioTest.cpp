@@ -3,6 +3,8 @@
 // what plays, how loud and how high.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -136,6 +138,40 @@ TEST_F(AudioFixture, SettingsAreClampedAndANewClipStopsTheOldSound) {
     s.setClip(nullptr);
     s.play();
     EXPECT_FALSE(s.isPlaying()) << "without a clip nothing plays";
+}
+
+// A NaN from upstream (a car whose physics blew up for a step) says nothing
+// about how loud or how high: it must not reach the backend, and above all
+// not the play position, which a single NaN frame would leave NaN for good
+// (the loop never wraps back, the one-shot never ends and is never removed).
+TEST_F(AudioFixture, ANaNVolumeOrPitchLeavesTheLastOneAndThePlayPositionMoving) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { const char* name; bool loop, oneShot; };
+    for (const Case c : {Case{"Engine Sound On AudioSource", true, false}, Case{"Crash Sound AudioSource", false, true}}) {
+        SCOPED_TRACE(c.name);
+        AudioSource& s = emitter(c.name, oneSecond, c.loop, c.oneShot);
+        Ref<GameObject> object(&s.gameObject());
+        s.setVolume(0.8f);
+        s.setPitch(1.5f);
+        engine.runFrames(3, kStep);
+        const float before = s.time();
+        s.setVolume(nan);
+        s.setPitch(nan);
+        EXPECT_EQ(s.volume(), 0.8f);
+        EXPECT_EQ(s.pitch(), 1.5f);
+        engine.runFrame(kStep);
+        const auto& voices = AudioSystem::of(engine).nullBackend()->lastFrame().voices;
+        ASSERT_EQ(voices.size(), 1u);
+        EXPECT_FLOAT_EQ(voices[0].gain, 0.8f);
+        EXPECT_NEAR(s.time(), before + 0.03f, 1e-5f) << "a frame at the pitch it had";
+        engine.runFrames(40, kStep);  // 1.2 s more at pitch 1.5: past the end of the 1 s clip
+        if (c.oneShot) {
+            EXPECT_FALSE(object) << "the one-shot played out and went";
+        } else {
+            EXPECT_NEAR(s.time(), before + 0.03f + 1.2f - 1.0f, 1e-4f) << "wrapped once";
+            engine.destroy(s.gameObject());
+        }
+    }
 }
 
 TEST_F(AudioFixture, BackendHearsGainPitchFilterAndListener) {
