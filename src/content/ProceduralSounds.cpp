@@ -461,7 +461,9 @@ std::shared_ptr<eng::AudioClip> ProceduralSounds::nitrous() {
 std::shared_ptr<eng::AudioClip> ProceduralSounds::turboWhistle() {
     static std::shared_ptr<eng::AudioClip> slot;
     return once(slot, [] {
-        // 1800 Hz: the turbo step pitches it 2..3 x, to 3.6-5.4 kHz.
+        // 1800 Hz. The turbo step moves the pitch from its current value held
+        // to 2..3 towards 2 x the boost share (at most 2) by 5 x frame time, so
+        // it sits between 1.8 and 2: the whistle is heard at 3.2-3.6 kHz.
         auto air = [](float, Rng&) { return 1.0f; };
         std::vector<float> s = noiseLoop(seedOf("turbo"), 1.0f, 1200, 2600, air, 0.15f);
         for (size_t i = 0; i < s.size(); ++i)
