@@ -61,12 +61,16 @@ void fadeEdges(std::vector<float>& s, float seconds) {
 }
 
 // `s` holds loop length + `fade` samples; the tail is blended into the head
-// so the loop point is seamless even for noise.
+// so the loop point is seamless even for noise. Head and tail are a loop's
+// length apart, so for noise they are unrelated: their powers add, and the
+// gains go as the square roots of the share (sqrt(g)^2 + sqrt(1 - g)^2 = 1).
+// Gains adding to 1 instead would sink the level by up to 3 dB halfway
+// through the fade, a dip a steady hiss breathes once a loop.
 std::vector<float> crossfadeLoop(std::vector<float> s, int fade) {
     const int n = static_cast<int>(s.size()) - fade;
     for (int i = 0; i < fade; ++i) {
         const float g = static_cast<float>(i) / fade;
-        s[i] = s[i] * g + s[n + i] * (1 - g);
+        s[i] = s[i] * std::sqrt(g) + s[n + i] * std::sqrt(1 - g);
     }
     s.resize(n);
     return s;

@@ -82,6 +82,25 @@ TEST(ProceduralSounds, EffectClipsArePlayableAndLoopsSeamless) {
     EXPECT_NE(ProceduralSounds::skid(SkidGround::Asphalt), ProceduralSounds::skid(SkidGround::Sand));
 }
 
+// Mean power of samples [from, to) s of a clip.
+double powerOver(const eng::AudioClip& c, float from, float to) {
+    const auto a = static_cast<std::size_t>(from * c.sampleRate), b = static_cast<std::size_t>(to * c.sampleRate);
+    double sum = 0;
+    for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(c.samples[i]) * c.samples[i];
+    return sum / static_cast<double>(b - a);
+}
+
+// The nitrous hiss is steady noise (a tenth of ripple at 11 Hz), and a noise
+// loop's tail is blended into its head over its first 0.1 s. The middle of
+// that blend must be as loud as the loop: a dip there is heard once a loop,
+// every second the bottle is open.
+TEST(ProceduralSounds, SteadyNoiseKeepsItsLevelThroughTheLoopSeam) {
+    const eng::AudioClip& c = *ProceduralSounds::nitrous();
+    const double blend = powerOver(c, 0.03f, 0.07f);
+    const double whole = powerOver(c, 0.0f, c.lengthSeconds());
+    EXPECT_NEAR(10 * std::log10(blend / whole), 0.0, 1.0) << "dB, middle of the blend against the whole loop";
+}
+
 // Period (s) of the strongest repetition of the loop's loudness between 3
 // and 30 ms: the time between two exhaust pulses.
 float pulsePeriod(const eng::AudioClip& c) {
