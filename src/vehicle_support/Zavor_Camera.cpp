@@ -80,10 +80,19 @@ void Zavor_Camera::onLateFrame() {
     if (!car) return;
     if (!changeCameraKey.empty() && eng::InputSystem::of(gameObject().engine()).keyDown(changeCameraKey)) ChangeCamera();
     const float dt = eng::Time::deltaTime();
-    if (car != followed_) {  // a new car: start behind it instead of swinging round from the old one
+    // A new car, or the chase view taken up again after another mode: start
+    // behind the car instead of swinging round from where the view last
+    // chased (the heading is not followed in the other modes, and a car
+    // that turned meanwhile would be circled for half a second).
+    const bool newCar = car != followed_;
+    const bool backToTps = cameraMode == CameraMode::TPS && lastMode_ != CameraMode::TPS;
+    lastMode_ = cameraMode;
+    if (newCar) {
         followed_ = car;
-        heading_ = yawOf(car->transform());
         fixedPlaced_ = false;
+    }
+    if (newCar || backToTps) {
+        heading_ = yawOf(car->transform());
         if (cameraMode == CameraMode::TPS) {
             transform().setPosition(car->transform().position() + Vec3{0, TPSHeight, 0});
             shakeOffset_ = {};  // that pose holds no wobble

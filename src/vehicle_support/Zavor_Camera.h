@@ -59,6 +59,7 @@ private:
     bool fixedPlaced_ = false;
     float heading_ = 0;        // degrees, 0..360 (-180..180 when a new car is taken): smoothed car heading for TPS
     const eng::GameObject* followed_ = nullptr;  // car the smoothing state belongs to
+    CameraMode lastMode_ = CameraMode::TPS;      // mode of the last frame drawn
     float shakeClock_ = 0;     // s, drives the shake pattern
     // m, world: the wobble added to the pose last frame (zero when none). The
     // TPS height eases from last frame's height, which is read back from the

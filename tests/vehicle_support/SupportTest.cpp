@@ -250,6 +250,39 @@ TEST_F(SupportTest, ChaseViewStaysBehindACarThatKeepsTurningOneWay) {
     EXPECT_LT(worst, 1e-4f);
 }
 
+// Back in the chase view after another mode, the view starts right behind
+// the car as it stands now, however far it turned and moved meanwhile. The
+// heading is not followed in the other modes: picked up where it was left,
+// it swung the view round the car from the side it was last chased from.
+TEST_F(SupportTest, ChaseViewTakenUpAgainStartsBehindTheCar) {
+    struct Case {
+        int presses;  // ChangeCamera presses away from TPS: 1 FPS, 2 WHEEL, 3 FIXED
+        float turn;   // degrees the car turns meanwhile
+    };
+    const Case cases[] = {{1, 120}, {2, -90}, {3, 179}, {3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("presses " + std::to_string(c.presses) + ", turn " + std::to_string(c.turn));
+        restartEngine();
+        eng::GameObject& car = engine().createObject("Car");
+        eng::GameObject& view = engine().createObject("Chase Camera");
+        auto& chase = view.addComponent<Zavor_Camera>();
+        chase.SetPlayerCar(&car);
+        for (int i = 0; i < 50; ++i) engine().runFrame(0.02f);
+        for (int i = 0; i < c.presses; ++i) chase.ChangeCamera();
+        for (int i = 0; i < 50; ++i) {
+            car.transform().setPositionAndRotation({0.4f * i, 0, 0.3f * i}, eng::Quat::fromEuler(0, c.turn * i / 49, 0));
+            engine().runFrame(0.02f);
+        }
+        for (int i = c.presses; i < 4; ++i) chase.ChangeCamera();
+        ASSERT_EQ(chase.cameraMode, Zavor_Camera::CameraMode::TPS);
+        engine().runFrame(0.02f);
+        const eng::Vec3 behind = car.transform().position() - car.transform().forward() * chase.TPSDistance +
+                                 eng::Vec3{0, chase.TPSHeight, 0};
+        EXPECT_LT(eng::distance(view.transform().position(), behind), 1e-3f);
+        EXPECT_GT(eng::dot(view.transform().forward(), car.transform().forward()), 0.95f) << "looking along the car";
+    }
+}
+
 // A crash shake wobbles the chase view by at most its strength, whatever the
 // frame rate, and the view settles back behind the car once it is over. The
 // TPS height eases from the last frame's height; when that was read back with
