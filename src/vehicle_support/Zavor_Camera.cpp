@@ -8,6 +8,8 @@
 #include "engine/math/Mathf.h"
 #include "engine/math/Quat.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "vehicle/Zavor_CarControllerV3.h"
 
@@ -26,6 +28,10 @@ constexpr float kPostAhead = 35;         // m: a FIXED post is put this far down
 constexpr float kPostAside = 8;          // m to the side of the path
 constexpr float kPostHeight = 2.5f;      // m above the car
 constexpr float kPostRange = 70;         // m: farther than this the post moves on
+// m kept between an eye pulled in front of a wall and the wall: the corners
+// of the near plane (0.3 m ahead, some 0.4 m aside at the widest lens) must
+// stay on this side of it.
+constexpr float kWallClearance = 0.5f;
 
 float yawOf(const eng::Transform& t) {
     const Vec3 f = t.forward();
@@ -96,6 +102,7 @@ void Zavor_Camera::onLateFrame() {
         if (cameraMode == CameraMode::TPS) {
             transform().setPosition(car->transform().position() + Vec3{0, TPSHeight, 0});
             shakeOffset_ = {};  // that pose holds no wobble
+            clearOffset_ = {};  // nor a pull in front of a wall
         }
     }
     switch (cameraMode) {
@@ -140,6 +147,19 @@ void Zavor_Camera::aimFrom(Vec3 eye, Vec3 target) {
     else self.setPositionAndRotation(eye, eng::lookRotation(dir, Vec3::up()));
 }
 
+float Zavor_Camera::clearDistance(Vec3 from, Vec3 to) const {
+    const Vec3 ray = to - from;
+    const float length = eng::length(ray);
+    if (!(length > 0)) return length;
+    eng::QueryOptions options;
+    options.ignoreBody = playerCar ? playerCar->getComponent<eng::RigidBody>() : nullptr;
+    // Only what stands still blocks the view: a cone or a barrier knocked
+    // loose between car and eye would jerk the view in and out as it tumbled.
+    for (const eng::RaycastHit& hit : eng::PhysicsWorld::of(gameObject().engine()).raycastAll(from, ray, length, options))
+        if (!hit.rigidbody) return std::fmax(0.0f, hit.distance - kWallClearance);
+    return length;
+}
+
 void Zavor_Camera::followTPS(float dt) {
     const eng::Transform& car = playerCar->transform();
     // Kept within one turn: lerpAngle adds the short-way difference, so a
@@ -148,12 +168,24 @@ void Zavor_Camera::followTPS(float dt) {
     // a tenth of a degree: the view would shimmer about the car.
     heading_ = eng::wrapAngle360(eng::lerpAngle(heading_, yawOf(car), TPSRotationDamping * dt));
     const Vec3 carPos = car.position();
-    const float height =
-        eng::lerp(transform().position().y - shakeOffset_.y, carPos.y + TPSHeight, TPSHeightDamping * dt);
+    const float height = eng::lerp(transform().position().y - shakeOffset_.y - clearOffset_.y, carPos.y + TPSHeight,
+                                   TPSHeightDamping * dt);
     const Vec3 back = yawRotation(heading_) * Vec3::back();
     Vec3 eye = carPos + back * TPSDistance;
     eye.y = height;
-    aimFrom(eye, carPos + Vec3{0, kLookAtHeight, 0});
+    // A car backed up to a wall (or below a crest) would be watched from
+    // inside or behind the wall: the eye comes forward along the line of
+    // sight to just in front of it.
+    const Vec3 target = carPos + Vec3{0, kLookAtHeight, 0};
+    const float full = eng::distance(target, eye);
+    const float clear = clearDistance(target, eye);
+    clearOffset_ = {};
+    if (clear < full) {
+        const Vec3 pulled = target + (eye - target) * (clear / full);
+        clearOffset_ = pulled - eye;
+        eye = pulled;
+    }
+    aimFrom(eye, target);
     if (auto* cam = camera()) {
         const float t = eng::clamp01(carSpeed(*playerCar) / kFovFullSpeed);
         cam->fieldOfView = eng::lerp(TPSMinimumFOV, TPSMaximumFOV, t);

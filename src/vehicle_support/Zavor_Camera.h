@@ -2,7 +2,8 @@
 // The race chase camera: follows the car in `playerCar` smoothly. Modes in
 // turn: TPS (behind and above), FPS (driver's eye), WHEEL (beside the front
 // wheel), FIXED (a post by the track that watches the car). A collision
-// passed to Collision() shakes it briefly.
+// passed to Collision() shakes it briefly. The TPS eye stays on the car's
+// side of walls and the ground (one ray a frame against the still world).
 #include <cstdint>
 
 #include "engine/core/GameObject.h"
@@ -43,6 +44,10 @@ private:
     void followFPS();
     void followWheel();
     void followFixed(float dt);
+    // How far (m) along the line from `from` to `to` (world) the view is
+    // clear of the still world (walls, ground; not the followed car, triggers
+    // or moving bodies), less kWallClearance; the whole length when clear.
+    float clearDistance(eng::Vec3 from, eng::Vec3 to) const;
     // Puts the camera at `eye` (m, world) looking at `target` (m, world).
     void aimFrom(eng::Vec3 eye, eng::Vec3 target);
     // getComponent lookups asked every frame, kept until eng::SceneVersion moves.
@@ -67,4 +72,9 @@ private:
     // frame's start, and the view would climb and sink by metres at high
     // frame rates instead of wobbling by the shake strength.
     eng::Vec3 shakeOffset_{};
+    // m, world: how far the TPS eye was pulled in front of a wall last frame
+    // (zero when the view was clear). Read back out of the height the next
+    // frame eases from for the same reason as the wobble: fed back, the pull
+    // would lower the view every frame the car stands by the wall.
+    eng::Vec3 clearOffset_{};
 };
