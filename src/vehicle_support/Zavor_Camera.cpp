@@ -147,17 +147,20 @@ void Zavor_Camera::aimFrom(Vec3 eye, Vec3 target) {
     else self.setPositionAndRotation(eye, eng::lookRotation(dir, Vec3::up()));
 }
 
-float Zavor_Camera::clearDistance(Vec3 from, Vec3 to) const {
-    const Vec3 ray = to - from;
+Vec3 Zavor_Camera::clearOfWalls(Vec3 target, Vec3 eye) const {
+    const Vec3 ray = eye - target;
     const float length = eng::length(ray);
-    if (!(length > 0)) return length;
+    if (!(length > 0)) return eye;
     eng::QueryOptions options;
     options.ignoreBody = playerCar ? playerCar->getComponent<eng::RigidBody>() : nullptr;
     // Only what stands still blocks the view: a cone or a barrier knocked
     // loose between car and eye would jerk the view in and out as it tumbled.
-    for (const eng::RaycastHit& hit : eng::PhysicsWorld::of(gameObject().engine()).raycastAll(from, ray, length, options))
-        if (!hit.rigidbody) return std::fmax(0.0f, hit.distance - kWallClearance);
-    return length;
+    for (const eng::RaycastHit& hit :
+         eng::PhysicsWorld::of(gameObject().engine()).raycastAll(target, ray, length, options)) {
+        if (hit.rigidbody) continue;
+        return target + ray * (std::fmax(0.0f, hit.distance - kWallClearance) / length);
+    }
+    return eye;
 }
 
 void Zavor_Camera::followTPS(float dt) {
@@ -177,15 +180,9 @@ void Zavor_Camera::followTPS(float dt) {
     // inside or behind the wall: the eye comes forward along the line of
     // sight to just in front of it.
     const Vec3 target = carPos + Vec3{0, kLookAtHeight, 0};
-    const float full = eng::distance(target, eye);
-    const float clear = clearDistance(target, eye);
-    clearOffset_ = {};
-    if (clear < full) {
-        const Vec3 pulled = target + (eye - target) * (clear / full);
-        clearOffset_ = pulled - eye;
-        eye = pulled;
-    }
-    aimFrom(eye, target);
+    const Vec3 clear = clearOfWalls(target, eye);
+    clearOffset_ = clear - eye;
+    aimFrom(clear, target);
     if (auto* cam = camera()) {
         const float t = eng::clamp01(carSpeed(*playerCar) / kFovFullSpeed);
         cam->fieldOfView = eng::lerp(TPSMinimumFOV, TPSMaximumFOV, t);
@@ -205,11 +202,15 @@ void Zavor_Camera::followWheel() {
 void Zavor_Camera::followFixed(float /*dt*/) {
     const eng::Transform& car = playerCar->transform();
     const Vec3 carPos = car.position();
+    const Vec3 target = carPos + Vec3{0, kLookAtHeight, 0};
     if (!fixedPlaced_ || eng::distance(fixedPost_, carPos) > kPostRange) {
-        fixedPost_ = carPos + car.forward() * kPostAhead + car.right() * kPostAside + Vec3{0, kPostHeight, 0};
+        // A post down the path may fall behind a wall the car drives towards
+        // (or inside one by the road): it is put on the car's side of it.
+        fixedPost_ = clearOfWalls(
+            target, carPos + car.forward() * kPostAhead + car.right() * kPostAside + Vec3{0, kPostHeight, 0});
         fixedPlaced_ = true;
     }
-    aimFrom(fixedPost_, carPos + Vec3{0, kLookAtHeight, 0});
+    aimFrom(fixedPost_, target);
     if (auto* cam = camera()) {
         // Zoom in as the car goes away so it keeps about the same size on screen.
         const float d = std::fmax(1.0f, eng::distance(fixedPost_, carPos));

@@ -2,8 +2,9 @@
 // The race chase camera: follows the car in `playerCar` smoothly. Modes in
 // turn: TPS (behind and above), FPS (driver's eye), WHEEL (beside the front
 // wheel), FIXED (a post by the track that watches the car). A collision
-// passed to Collision() shakes it briefly. The TPS eye stays on the car's
-// side of walls and the ground (one ray a frame against the still world).
+// passed to Collision() shakes it briefly. The TPS eye and the FIXED post
+// stay on the car's side of walls and the ground (TPS: one ray a frame
+// against the still world).
 #include <cstdint>
 
 #include "engine/core/GameObject.h"
@@ -44,10 +45,11 @@ private:
     void followFPS();
     void followWheel();
     void followFixed(float dt);
-    // How far (m) along the line from `from` to `to` (world) the view is
-    // clear of the still world (walls, ground; not the followed car, triggers
-    // or moving bodies), less kWallClearance; the whole length when clear.
-    float clearDistance(eng::Vec3 from, eng::Vec3 to) const;
+    // `eye` (m, world), or when the line of sight from `target` to it is
+    // blocked by the still world (walls, ground; not the followed car,
+    // triggers or moving bodies), the point on that line kWallClearance
+    // short of the first such hit.
+    eng::Vec3 clearOfWalls(eng::Vec3 target, eng::Vec3 eye) const;
     // Puts the camera at `eye` (m, world) looking at `target` (m, world).
     void aimFrom(eng::Vec3 eye, eng::Vec3 target);
     // getComponent lookups asked every frame, kept until eng::SceneVersion moves.

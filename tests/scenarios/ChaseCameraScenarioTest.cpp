@@ -92,4 +92,45 @@ TEST(ChaseCamera, EyeStaysOnTheCarsSideOfAWallBehindIt) {
     }
 }
 
+// The roadside post is put down the car's path, 35 m ahead and 8 m aside:
+// for a car heading for the crash wall that was behind the wall, and for one
+// by the boundary wall beyond it, watching the wall instead of the car. The
+// post is put on the car's side, and stays there.
+TEST(ChaseCamera, RoadsidePostStandsOnTheCarsSideOfAWall) {
+    struct Case {
+        const char* name;
+        eng::Vec3 spawn;
+        float yawDeg;
+        float nearest, farthest;  // m, the post from the car's aim point (the full post: 35.9 m)
+    };
+    const Case cases[] = {
+        {"heading for the crash wall", {-50, 0.05f, 70}, 0, 25, 31},
+        {"by the east boundary wall", {146, 0.05f, 0}, 0, 15, 19},
+        {"open pad", TestPad::kSpawn, 0, 35.8f, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenarioRig rig;
+        rig.spawn("S15", c.spawn, c.yawDeg);
+        rig.run(2);
+        auto* chase = rig.engine().findObjectOfType<Zavor_Camera>();
+        ASSERT_TRUE(chase);
+        for (int i = 0; i < 3; ++i) chase->ChangeCamera();
+        ASSERT_EQ(chase->cameraMode, Zavor_Camera::CameraMode::FIXED);
+        rig.run(ScenarioRig::kStep);
+        const eng::Vec3 post = chase->transform().position();
+        const eng::Vec3 target = rig.car().transform().position() + eng::Vec3{0, 0.9f, 0};
+        eng::QueryOptions notTheCar;
+        notTheCar.ignoreBody = &rig.body();
+        eng::RaycastHit hit;
+        EXPECT_FALSE(eng::PhysicsWorld::of(rig.engine())
+                         .linecast(target, post + eng::normalized(post - target) * 0.4f, &hit, notTheCar))
+            << "the view is blocked by " << hit.gameObject()->name();
+        EXPECT_GE(eng::distance(post, target), c.nearest);
+        EXPECT_LE(eng::distance(post, target), c.farthest);
+        rig.run(1);
+        EXPECT_EQ(chase->transform().position(), post) << "the post stays put";
+    }
+}
+
 }  // namespace
