@@ -11,6 +11,7 @@
 #include "engine/render/Material.h"
 #include "vehicle/Zavor_CarControllerV3.h"
 #include "vehicle/Zavor_WheelCollider.h"
+#include "vehicle_support/Zavor_Camera.h"
 
 using eng::Vec3;
 
@@ -151,6 +152,10 @@ void CarTemplates::build(eng::GameObject& root, const CarRow& row) {
     controller.FrontRightWheelTransform = wheelModels[1];
     controller.RearLeftWheelTransform = wheelModels[2];
     controller.RearRightWheelTransform = wheelModels[3];
+
+    // The chase camera's driver's view looks out from here.
+    eng::GameObject& eye = engine.createObject(Zavor_Camera::kDriverEyeName, &root.transform());
+    eye.transform().setLocalPosition(ProceduralMeshes::driverEye(row));
 }
 
 void CarTemplates::registerAll(eng::Engine& engine) {

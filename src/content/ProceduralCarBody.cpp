@@ -388,6 +388,18 @@ std::shared_ptr<eng::Mesh> ProceduralMeshes::archLiners(const CarRow& row) {
     });
 }
 
+// The driver's head sits under the front of the roof: just behind the top of
+// the windscreen, a head's height under the roof, in the left seat. Taken
+// from the cabin's own outline, so a mid-engined car whose cabin sits ahead
+// of the wheelbase's middle is driven from inside it too.
+Vec3 ProceduralMeshes::driverEye(const CarRow& row) {
+    constexpr float kSeatX = -0.36f;         // m left of the centre line
+    constexpr float kBelowRoof = 0.21f;      // m from the eye up to the roof
+    constexpr float kBehindScreen = 0.06f;   // m from the windscreen's top back to the eye
+    const float screenTop = noseZ(row) - cabinShapeOf(row).uB * row.body.length;
+    return {kSeatX, heightsOf(row).roof - kBelowRoof, screenTop - kBehindScreen};
+}
+
 std::shared_ptr<eng::Mesh> ProceduralMeshes::cabin(const CarRow& row) {
     return procedural::cachedMesh("cabin/" + row.id, [&] {
         const BodyFrame f = frameOf(row);

@@ -57,6 +57,9 @@ public:
     static float tailZ(const CarRow& row);
     // Front then rear opening.
     static std::vector<WheelArch> wheelArches(const CarRow& row);
+    // Where the driver's eyes are (m, car-local): inside the cabin, under
+    // the front of the roof, in the left seat.
+    static eng::Vec3 driverEye(const CarRow& row);
 
     // --- car pieces (cached per car id) ---------------------------------------------
     static std::shared_ptr<eng::Mesh> bodyShell(const CarRow& row);  // lower body, painted

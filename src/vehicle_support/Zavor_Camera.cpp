@@ -18,8 +18,9 @@ using eng::Vec3;
 
 namespace {
 
-// Eye points in the car's frame (m): the driver's seat, and low beside the
-// front-left wheel looking along the car.
+// Eye points in the car's frame (m): the driver's seat of a car that marks
+// none (kDriverEyeName), and low beside the front-left wheel looking along
+// the car.
 constexpr Vec3 kDriverEye{-0.36f, 1.08f, -0.15f};
 constexpr Vec3 kWheelEye{-1.25f, 0.45f, 1.2f};
 constexpr float kLookAtHeight = 0.9f;    // m above the car's origin that TPS and FIXED aim at
@@ -191,7 +192,8 @@ void Zavor_Camera::followTPS(float dt) {
 
 void Zavor_Camera::followFPS() {
     const eng::Transform& car = playerCar->transform();
-    transform().setPositionAndRotation(car.transformPoint(kDriverEye), car.rotation());
+    const eng::Transform* seat = car.find(kDriverEyeName);
+    transform().setPositionAndRotation(seat ? seat->position() : car.transformPoint(kDriverEye), car.rotation());
 }
 
 void Zavor_Camera::followWheel() {

@@ -21,6 +21,9 @@ class Zavor_Camera : public eng::Component {
 public:
     enum class CameraMode { TPS = 0, FPS = 1, WHEEL = 2, FIXED = 3 };
     std::string typeName() const override { return "Zavor_Camera"; }
+    // Child of a car's root where its driver's eyes are: the FPS view looks
+    // out from there (from a point fit for most cars when there is none).
+    static constexpr const char* kDriverEyeName = "Driver Eye";
 
     eng::Ref<eng::GameObject> playerCar;  // the followed car
     CameraMode cameraMode = CameraMode::TPS;

@@ -116,6 +116,40 @@ TEST_F(CarTemplates_, DeformableMeshesAreTheBodyPiecesOnly) {
     }
 }
 
+// The chase camera's driver's view looks forward from inside the cabin of
+// every car, under its roof. One eye point for all cars put the M1's driver
+// (its cabin ahead of the wheelbase's middle) behind the rear window, on
+// the engine cover.
+TEST_F(CarTemplates_, TheDriversViewLooksOutFromInsideEveryCabin) {
+    eng::GameObject& view = engine_->createObject("Chase Camera");
+    auto& chase = view.addComponent<Zavor_Camera>();
+    chase.cameraMode = Zavor_Camera::CameraMode::FPS;
+    for (const CarRow& row : CarTable::rows()) {
+        SCOPED_TRACE(row.id);
+        eng::GameObject& car = spawn(row.id);
+        chase.SetPlayerCar(&car);
+        engine_->runFrame(0.02f);
+        const eng::Transform& frame = car.transform();
+        const eng::Transform& cabin = child(car, "Chassis/Cabin").transform();
+        eng::Vec3 lo{1e9f, 1e9f, 1e9f}, hi = -lo;  // m, the cabin's box in the car's frame
+        for (eng::Vec3 v : cabin.gameObject().getComponent<eng::MeshFilter>()->mesh().vertices()) {
+            const eng::Vec3 p = frame.inverseTransformPoint(cabin.transformPoint(v));
+            lo = eng::componentMin(lo, p);
+            hi = eng::componentMax(hi, p);
+        }
+        const eng::Vec3 eye = frame.inverseTransformPoint(view.transform().position());
+        EXPECT_LT(eye.x, -0.2f) << "the left seat";
+        EXPECT_GT(eye.x, lo.x + 0.2f);
+        EXPECT_GT(eye.y, lo.y + 0.2f) << "above the belt line";
+        EXPECT_LT(eye.y, hi.y - 0.15f) << "under the roof";
+        EXPECT_GT(eye.z, lo.z + 0.3f) << "ahead of the rear window (cabin z " << lo.z << ".." << hi.z << ")";
+        EXPECT_LT(eye.z, hi.z - 0.3f) << "behind the windscreen";
+        EXPECT_GT(eng::dot(view.transform().forward(), frame.forward()), 0.9999f);
+        engine_->destroy(car);
+        engine_->runFrame(0);
+    }
+}
+
 TEST_F(CarTemplates_, SettingsAndGroundTableAreTheGamesConfiguration) {
     Zavor_Settings& s = Zavor_Settings::Instance();
     EXPECT_EQ(s.behaviorType, Zavor_Settings::BehaviorType::Drift);
