@@ -41,7 +41,7 @@ void Zavor_Chassis::onLateFrame() {
     if (dt <= 0) return;
     const double physicsTime = gameObject().engine().time().fixedTime;
     const eng::Transform& car = controller_->transform();
-    const eng::Vec3 v = car.inverseTransformDirection(controller_->rigidBody()->velocity());
+    const eng::Vec3 v = controller_->rigidBody()->velocity();
     if (!haveVelocity_) {
         lastVelocity_ = v;
         lastPhysicsTime_ = physicsTime;
@@ -49,8 +49,14 @@ void Zavor_Chassis::onLateFrame() {
         return;
     }
     // A frame without a physics step keeps the acceleration of the last one.
+    // The change is taken in the world and then turned into the car's frame:
+    // the change of the car-frame velocity leaves out the turn of the frame
+    // itself, which in a corner is the whole of the sideways acceleration
+    // (v^2 / r): taken that way, a car held in a steady corner stood upright,
+    // and one turning in leaned into the corner.
     if (physicsTime > lastPhysicsTime_) {
-        acceleration_ = (v - lastVelocity_) / static_cast<float>(physicsTime - lastPhysicsTime_);
+        acceleration_ =
+            car.inverseTransformDirection((v - lastVelocity_) / static_cast<float>(physicsTime - lastPhysicsTime_));
         lastVelocity_ = v;
         lastPhysicsTime_ = physicsTime;
     }

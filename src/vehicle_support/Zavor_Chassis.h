@@ -29,7 +29,7 @@ private:
     // and many times too large in the one that did, at high frame rates, and
     // the clamp on the lean cut those spikes short: at 2000 frames a second
     // the body hardly leaned at all.
-    eng::Vec3 lastVelocity_{};    // m/s, car-local, at the last sample
+    eng::Vec3 lastVelocity_{};    // m/s, world, at the last sample
     double lastPhysicsTime_ = 0;  // s, physics clock at the last sample
     eng::Vec3 acceleration_{};    // m/s^2, car-local, over the physics time up to the last sample
     bool haveVelocity_ = false;

@@ -126,7 +126,7 @@ TEST(FrameOutputScenario, AHandbrakeDriftSoundsSmokesAndLeansExactlyAsRecorded) 
                   static_cast<unsigned long long>(out.body));
     EXPECT_EQ(out.sound, 0xfba41c429b84e021ull) << recorded;
     EXPECT_EQ(out.particles, 0xd702c7b999841a87ull) << recorded;
-    EXPECT_EQ(out.body, 0x3cfbe89217b8af99ull) << recorded;
+    EXPECT_EQ(out.body, 0x191c4731221327feull) << recorded;
 }
 
 }  // namespace
