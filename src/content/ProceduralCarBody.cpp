@@ -1,6 +1,7 @@
 // The painted body of a car from its table row: the lower shell with its
 // wheel arches, the cabin and glass, lights, dark trim and the wing.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "content/CarTable.h"
@@ -19,6 +20,8 @@ constexpr float kWellGap = 0.04f;        // m from the tyre's inner face to the 
 constexpr float kLip = 0.035f;           // m, rounded edge of the arch opening and the sill
 constexpr float kAboveArch = 0.09f;      // m of wing from the opening to the shoulder over it
 constexpr int kArchSamples = 14;         // stations over one opening: ~0.08 m apart on the arc
+constexpr float kDeckCover = 0.01f;      // m of deck kept over a well's roof where the bonnet is low
+constexpr int kLockSteps = 8;            // steering angles sampled between straight ahead and full lock
 constexpr float kScuttle = 0.03f;        // m the wings and scuttle stand above the cabin foot
 constexpr float kCrown = 0.015f;         // m the bonnet and boot lid bulge up in the middle
 
@@ -180,6 +183,70 @@ std::vector<Station> shellStations(const BodyFrame& f) {
     return all;
 }
 
+// How far in (m, towards the car's middle) a tyre of `radius` and `width`
+// reaches, seen from above, `dz` m ahead of (+) or behind (-) its axle,
+// when turned anywhere between straight ahead and `lockDeg` either way; 0
+// where no part of it is. Turned, the tread's leading and trailing edges
+// swing inboard by up to radius x sin(lock), far past the inner face's
+// width / 2.
+float turnedReach(float radius, float width, float lockDeg, float dz) {
+    float reach = 0;
+    for (int k = -kLockSteps; k <= kLockSteps; ++k) {
+        const float a = lockDeg * eng::kDeg2Rad * static_cast<float>(k) / kLockSteps;
+        const float c = std::cos(a), s = std::sin(a);
+        // The tyre's plan, a rectangle (along x: width, along z: diameter),
+        // turned by a about the vertical; its edge where it crosses z = dz.
+        const Vec2 corner[4] = {{-0.5f * width, -radius}, {0.5f * width, -radius}, {0.5f * width, radius},
+                                {-0.5f * width, radius}};
+        for (int e = 0; e < 4; ++e) {
+            const Vec2 p0 = corner[e], p1 = corner[(e + 1) % 4];
+            const Vec2 q0{p0.x * c + p0.y * s, -p0.x * s + p0.y * c}, q1{p1.x * c + p1.y * s, -p1.x * s + p1.y * c};
+            if ((q0.y - dz) * (q1.y - dz) > 0 || q0.y == q1.y) continue;
+            const float x = q0.x + (dz - q0.y) / (q1.y - q0.y) * (q1.x - q0.x);
+            reach = std::max(reach, std::fabs(x));
+        }
+    }
+    return reach;
+}
+
+// The top of a shell section from the middle out to the shoulder (x >= 0,
+// outwards): the crown, the bonnet or boot lid, the shoulder's edge.
+std::array<Vec2, 5> deckLine(const BodyFrame& f, float z) {
+    const float w = f.halfWidth(z);
+    const float top = f.deck(z) + kCrown, ys = std::max(f.shoulder(z), top - kCrown);
+    const float midDeck = top + 0.25f * (ys - top);
+    return {{{0, top}, {0.3f * w, top - 0.1f * kCrown}, {0.6f * w, std::max(midDeck, top - 0.4f * kCrown)},
+             {0.9f * w, ys}, {0.975f * w, ys - 0.018f}}};
+}
+
+// |x| (m) of the well's inner wall at section `s` of an opening. The front
+// wells make room for the tyre turned to any angle up to the low-speed lock
+// (the most the steering ever turns it), so a turned tyre never cuts through
+// the wall; the rear tyres never turn. Never outboard of the plain well's
+// wall (WheelArch::innerX), which the wells' ends and the sills keep.
+float wellInnerX(const BodyFrame& f, const Station& s) {
+    const WheelArch& a = *s.arch;
+    const CarWheels& w = f.row.wheels;
+    if (&a != &f.arches.front()) return a.innerX;
+    const float reach = turnedReach(w.radius, w.tyreWidth, f.row.chassis.steerLock, s.z - a.z);
+    return std::min(a.innerX, w.trackFront * 0.5f - reach - kWellGap);
+}
+
+// Height (m) of a well's roof at |x| in a section whose opening's top is
+// `wy` and whose top is `deck`: the opening's top, except where a low bonnet
+// over big wheels runs below it (a deep front well reaches in under the
+// bonnet's middle): there the roof slopes down to stay kDeckCover under the
+// deck, so it never shows through the bonnet.
+float wellRoof(const std::array<Vec2, 5>& deck, float wy, float x) {
+    float top = deck.back().y;
+    for (size_t i = 0; i + 1 < deck.size(); ++i) {
+        if (x > deck[i + 1].x) continue;
+        top = eng::lerp(deck[i].y, deck[i + 1].y, (x - deck[i].x) / (deck[i + 1].x - deck[i].x));
+        break;
+    }
+    return std::min(wy, top - kDeckCover);
+}
+
 // Lower body section, counter-clockwise from the middle of the floor: floor,
 // the wheel well (inner wall and roof; both fold flat onto the floor away from
 // an opening), the sill or arch lip (tucked in 5 cm, so the tyres' outer
@@ -187,24 +254,25 @@ std::vector<Station> shellStations(const BodyFrame& f) {
 // left side, mirrored. 26 points.
 std::vector<Vec2> shellRing(const BodyFrame& f, const Station& s) {
     const float z = s.z, w = f.halfWidth(z), lo = f.floorAt(z);
-    const float top = f.deck(z) + kCrown, ys = std::max(f.shoulder(z), top - kCrown);
+    const std::array<Vec2, 5> deck = deckLine(f, z);
+    const float top = deck[0].y, ys = deck[3].y;
     const WheelArch* a = s.arch;
-    const float xi = (a ? *a : f.nearestArch(z)).innerX;
     const float wy = a ? f.openingTop(*a, z) : f.behindRearArch(z) ? std::max(lo, f.rearCorner(z)) : lo;
+    const float xi = a ? wellInnerX(f, s) : f.nearestArch(z).innerX;
+    const float xm = 0.5f * (xi + w - 0.05f);
     const float sideLo = wy + kLip, sideHi = std::max(sideLo + 0.01f, ys - 0.06f);
-    const float midDeck = top + 0.25f * (ys - top);
     const std::vector<Vec2> half = {{0.5f * xi, lo},
                                     {xi, lo},
-                                    {xi, wy},
-                                    {0.5f * (xi + w - 0.05f), wy},
+                                    {xi, a ? wellRoof(deck, wy, xi) : wy},
+                                    {xm, a ? wellRoof(deck, wy, xm) : wy},
                                     {w - 0.05f, wy},
                                     {w - 0.01f, sideLo},
                                     {w, std::max(sideLo + 0.01f, 0.5f * (lo + kLip + sideHi))},
                                     {w, sideHi},
-                                    {0.975f * w, ys - 0.018f},
-                                    {0.9f * w, ys},
-                                    {0.6f * w, std::max(midDeck, top - 0.4f * kCrown)},
-                                    {0.3f * w, top - 0.1f * kCrown}};
+                                    deck[4],
+                                    deck[3],
+                                    deck[2],
+                                    deck[1]};
     std::vector<Vec2> ring = {{0, lo}};
     ring.insert(ring.end(), half.begin(), half.end());
     ring.push_back({0, top});
@@ -357,8 +425,16 @@ std::shared_ptr<eng::Mesh> ProceduralMeshes::archLiners(const CarRow& row) {
                 const float dz = a.z - s.z, dy = a.centreY - f.openingTop(a, s.z), d = std::hypot(dz, dy);
                 const float z = s.z + kIn * dz / d, wy = f.openingTop(a, s.z) + kIn * dy / d;
                 const float w = f.halfWidth(s.z) - 0.02f, lo = f.floorAt(s.z) + 0.01f;
+                // Under a roof that slopes down to clear the bonnet (wellRoof),
+                // the lining slopes with it.
+                const float xi = wellInnerX(f, s), xm = 0.5f * (xi + kIn + w);
+                const std::array<Vec2, 5> deck = deckLine(f, s.z);
+                const float top = f.openingTop(a, s.z);
                 zs.push_back(z);
-                right.push_back({{a.innerX + kIn, lo}, {a.innerX + kIn, wy}, {0.5f * (a.innerX + w), wy}, {w, wy}});
+                right.push_back({{xi + kIn, lo},
+                                 {xi + kIn, std::min(wy, wellRoof(deck, top, xi + kIn) - kIn)},
+                                 {xm, std::min(wy, wellRoof(deck, top, xm) - kIn)},
+                                 {w, wy}});
             }
             if (zs.size() < 2) continue;
             procedural::loft(b, zs, right, false, true);

@@ -166,6 +166,84 @@ TEST(ProceduralMeshes, EveryTyreSitsInAnOpenArch) {
     }
 }
 
+// Point-in-solid tests against one closed mesh: an odd number of crossings
+// along a ray going up (tilted so that it lines up with no face of the
+// bodies) means inside. Faces whose plan bounds the ray cannot meet are
+// passed over, which keeps a few thousand tests a car cheap.
+class Solid {
+public:
+    explicit Solid(const eng::Mesh& m) {
+        const auto& v = m.vertices();
+        const auto& t = m.triangles();
+        for (size_t i = 0; i < t.size(); i += 3) {
+            const Vec3 a = v[t[i]], b = v[t[i + 1]], c = v[t[i + 2]];
+            faces_.push_back({a, b - a, c - a, std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}),
+                              std::min({a.z, b.z, c.z}), std::max({a.z, b.z, c.z})});
+        }
+    }
+    bool contains(Vec3 p) const {
+        // Over the 3 m a body stands the ray drifts under 9 cm in plan.
+        const Vec3 dir = eng::normalized(Vec3{0.021f, 1.0f, 0.029f});
+        int crossings = 0;
+        for (const Face& f : faces_) {
+            if (f.maxX < p.x || f.minX > p.x + 0.09f || f.maxZ < p.z || f.minZ > p.z + 0.09f) continue;
+            const Vec3 q = eng::cross(dir, f.e2);
+            const float det = eng::dot(f.e1, q);
+            if (std::fabs(det) < 1e-12f) continue;
+            const Vec3 s = p - f.a;
+            const float u = eng::dot(s, q) / det;
+            if (u < 0 || u > 1) continue;
+            const Vec3 r = eng::cross(s, f.e1);
+            const float w = eng::dot(dir, r) / det;
+            if (w >= 0 && u + w <= 1 && eng::dot(f.e2, r) / det > 0) ++crossings;
+        }
+        return crossings % 2 == 1;
+    }
+
+private:
+    struct Face {
+        Vec3 a, e1, e2;
+        float minX, maxX, minZ, maxZ;
+    };
+    std::vector<Face> faces_;
+};
+
+// A front tyre turned either way, up to the car's full low-speed lock, stays
+// in its well: none of it inside the body shell (it used to cut up to 13 cm
+// through the wells' inner walls from 15 degrees of lock on). Making room
+// must not break the shell: a deep well under a low bonnet (the M1's) rose
+// through it, so that every face of the shell still faces out is checked too.
+TEST(ProceduralMeshes, FrontTyresTurnedToFullLockStayInTheirWells) {
+    for (const CarRow& row : CarTable::rows()) {
+        SCOPED_TRACE(row.id);
+        const auto shell = ProceduralMeshes::bodyShell(row);
+        const Solid body(*shell);
+        const auto tyre = ProceduralMeshes::tyre(row.wheels.radius, row.wheels.tyreWidth);
+        for (const RestWheel& w : restWheels(row)) {
+            if (w.centre.z < 0) continue;
+            for (float lock : {row.chassis.highSpeedSteerLock, row.chassis.steerLock}) {
+                for (float turn : {-lock, lock}) {
+                    const eng::Quat q = eng::Quat::fromEuler(0, turn, 0);
+                    int inside = 0;
+                    for (const Vec3& v : tyre->vertices())
+                        if (body.contains(w.centre + q * v)) ++inside;
+                    EXPECT_EQ(inside, 0) << "tyre vertices inside the body, wheel on side " << w.side << " turned "
+                                         << turn << " degrees";
+                }
+            }
+        }
+        const auto& v = shell->vertices();
+        const auto& t = shell->triangles();
+        int inward = 0;
+        for (size_t i = 0; i < t.size(); i += 3) {
+            const Vec3 n = eng::cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]);
+            const Vec3 outside = (v[t[i]] + v[t[i + 1]] + v[t[i + 2]]) / 3.0f + eng::normalized(n) * 0.002f;
+            if (body.contains(outside)) ++inward;
+        }
+        EXPECT_EQ(inward, 0) << "faces of the shell facing into it";
+    }
+}
+
 // From the chase camera's rest position (2 m up, 6 m behind the car) the
 // bottoms of both rear tyres show under the tail on every car.
 TEST(ProceduralMeshes, TheChaseCameraSeesTheRearTyresUnderTheTail) {
