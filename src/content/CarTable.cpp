@@ -9,8 +9,9 @@ using EF = EngineFamily;
 
 // How the figures were chosen. The torque figure is the controller's base
 // torque: x 10 it is the N·m each driven wheel gets in first gear, so even the
-// weakest car (AE86: 1250 N·m a wheel on 0.29 m tyres against ~380 kg on each
-// rear wheel) can break traction, which is what makes every car drift.
+// weakest car (AE86: 1250 N·m a wheel on 0.29 m tyres against ~175 kg on each
+// rear wheel: 760 kg at stage 0, 46 % of it on the rear axle) can break
+// traction, which is what makes every car drift.
 // All-wheel-drive cars split that over four wheels and so need the bigger
 // figures they carry (their first-gear drive force still beats the rear
 // tyres' grip by a third). Anti-roll is softer at the rear than at the front on
