@@ -1,7 +1,8 @@
 #pragma once
 // A headless drive on the test pad: a fresh engine with the game's content,
-// an in-memory player store holding every car's factory data, scripted
-// keyboard input, and one car spawned through the pad's spawn point.
+// an in-memory player store holding every car's factory data set (without
+// the factory turbos: see FreshGame), scripted keyboard input, and one car
+// spawned through the pad's spawn point.
 //
 // Clock: frames of exactly 0.02 s with a 0.02 s physics step, so every frame
 // runs one physics step and a run is reproducible to the bit.

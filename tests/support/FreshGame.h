@@ -2,8 +2,11 @@
 // A fresh game for tests that need the whole content: an in-memory save, the
 // vehicle settings and ground table as shipped, and an engine with every
 // template and scene registered. With `withCarData`, every car's data set and
-// track offsets as a first install writes them. The engine goes first on the
-// way out, then the settings, then the save, so nothing outlives what it reads.
+// track offsets as a first install writes them, but not the factory turbos
+// and paint it lays down after them (PlayerValues::addTurbo, visualUpdate):
+// every car drives at turbo stage 0, the fourteen that ship with a turbo
+// included. The engine goes first on the way out, then the settings, then the
+// save, so nothing outlives what it reads.
 #include <memory>
 
 #include "content/CarTable.h"
