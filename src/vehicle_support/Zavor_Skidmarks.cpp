@@ -47,7 +47,7 @@ void Zavor_Skidmarks::buildMesh() {
         for (int k : {0, 2, 3, 0, 3, 1}) triangles.push_back(v + k);
     }
     mesh_->setTriangles(std::move(triangles));
-    mesh_->setBounds(eng::Bounds(eng::Vec3::zero(), eng::Vec3::zero()));
+    mesh_->setBounds(eng::Bounds{eng::Vec3::zero(), eng::Vec3::zero()});
 
     eng::MeshFilter* filter = gameObject().getComponent<eng::MeshFilter>();
     if (!filter) filter = &gameObject().addComponent<eng::MeshFilter>();

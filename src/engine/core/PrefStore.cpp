@@ -25,8 +25,8 @@ constexpr const char* kTypeText = "text";
 const char* const kStmtSql[] = {
     "SELECT type, value FROM prefs WHERE key = ?1",
     "SELECT 1 FROM prefs WHERE key = ?1",
-    "INSERT INTO prefs(key, type, value) VALUES (?1, ?2, ?3) "
-    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+    ("INSERT INTO prefs(key, type, value) VALUES (?1, ?2, ?3) "
+     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"),
     "DELETE FROM prefs WHERE key = ?1",
     "DELETE FROM prefs",
     "SELECT key FROM prefs ORDER BY key",

@@ -41,8 +41,6 @@ bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /
     return true;
 }
 
-constexpr int kAllGroups = -1;
-
 }  // namespace
 
 bool sameLanes(const float* const (&a)[4], const float* const (&b)[4]) {

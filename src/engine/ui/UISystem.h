@@ -81,7 +81,6 @@ private:
 
     WorldRaycaster worldRaycaster_;
     std::map<int, PointerState> pointers_;
-    bool mouseWasDown_ = false;
     Engine* engine_ = nullptr;
 };
 
