@@ -14,14 +14,28 @@ namespace eng {
 
 namespace {
 
-// One lane's run of floats from `slot` as one vector value. The lanes'
-// buffer is 16-byte aligned and every lane starts at a multiple of four
-// floats (capacity_ is one), so a run of four starting at a multiple of four
-// is one aligned Float4; wider runs are only known 16-byte aligned, which
-// VEX-encoded arithmetic does not need.
+// One lane's run of floats from `slot` read into, or written from, one vector
+// value. The lanes' buffer is 16-byte aligned and every lane starts at a
+// multiple of four floats (capacity_ is one), so a run of eight may begin 16
+// bytes past a 32-byte boundary. The copy claims no alignment: the compiler
+// moves the groups with unaligned loads and stores, as fast as aligned ones
+// on aligned data. A reference to the vector type would claim the type's own
+// alignment, and an alignment lowered on a typedef is lost where the typedef
+// is a template argument in Clang: its 32-byte aligned stores faulted.
 template <class V>
-[[gnu::always_inline]] inline V& groupOf(float* lane, std::size_t slot) {
-    return *reinterpret_cast<V*>(lane + slot);
+[[gnu::always_inline]] inline void loadGroup(V& v, const float* lane, std::size_t slot) {
+    __builtin_memcpy(&v, lane + slot, sizeof v);
+}
+template <class V>
+[[gnu::always_inline]] inline void storeGroup(float* lane, std::size_t slot, const V& v) {
+    __builtin_memcpy(lane + slot, &v, sizeof v);
+}
+template <class V>
+[[gnu::always_inline]] inline void addToGroup(float* lane, std::size_t slot, const V& add) {
+    V v;
+    loadGroup(v, lane, slot);
+    v += add;
+    storeGroup(lane, slot, v);
 }
 
 // Every element `s`, bit for bit (an element-wise add to a zero vector would
@@ -60,21 +74,24 @@ template <class V, std::size_t kWidth, bool kLevelFall>
     splat<V, kWidth>(fz, fall.z);
     std::size_t i = first;
     for (; i + kWidth <= end; i += kWidth) {
-        groupOf<V>(age, i) += d;
-        if constexpr (!kLevelFall) groupOf<V>(vx, i) += fx;
-        groupOf<V>(vy, i) += fy;
-        if constexpr (!kLevelFall) groupOf<V>(vz, i) += fz;
-        groupOf<V>(px, i) += groupOf<V>(vx, i) * d;
-        groupOf<V>(py, i) += groupOf<V>(vy, i) * d;
-        groupOf<V>(pz, i) += groupOf<V>(vz, i) * d;
+        addToGroup(age, i, d);
+        if constexpr (!kLevelFall) addToGroup(vx, i, fx);
+        addToGroup(vy, i, fy);
+        if constexpr (!kLevelFall) addToGroup(vz, i, fz);
+        V v;
+        loadGroup(v, vx, i);
+        addToGroup(px, i, v * d);
+        loadGroup(v, vy, i);
+        addToGroup(py, i, v * d);
+        loadGroup(v, vz, i);
+        addToGroup(pz, i, v * d);
     }
     return i;
 }
 
 // Four floats as one value: GCC and Clang lower the arithmetic to one SSE2
-// (or NEON) instruction per four particles. may_alias: the lanes are floats,
-// read and written here several at a time.
-using Float4 = float __attribute__((vector_size(16), may_alias));
+// (or NEON) instruction per four particles.
+using Float4 = float __attribute__((vector_size(16)));
 
 // The slots [first, end), first and end multiples of four. The run covers
 // the live slots rounded out to whole groups of four, so the slots just
@@ -87,7 +104,7 @@ void advanceGroups(float* lanes, std::size_t stride, std::size_t first, std::siz
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 // Eight floats where the processor has AVX: half the instructions.
-using Float8 = float __attribute__((vector_size(32), aligned(16), may_alias));
+using Float8 = float __attribute__((vector_size(32)));
 
 // advanceGroups eight slots at a time, the last four on their own when the
 // run holds an odd number of groups of four.
