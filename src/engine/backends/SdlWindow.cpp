@@ -7,7 +7,17 @@
 #include <algorithm>
 #include <cstring>
 
+// GCC says an address-sanitized build by __SANITIZE_ADDRESS__, Clang (up to
+// 15) only by __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define DRIFT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRIFT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(DRIFT_ADDRESS_SANITIZER)
 #include <dlfcn.h>
 #include <link.h>
 #endif
@@ -19,7 +29,7 @@ namespace eng {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DRIFT_ADDRESS_SANITIZER)
 // Mesa unloads its DRI driver when the context goes, before the leak checker
 // runs at exit; the driver's process-lifetime allocations then show up under
 // "<unknown module>" and cannot be told apart from ours. Sanitizer builds keep
