@@ -23,18 +23,23 @@ bool sameOverrides(const std::map<std::string, float, std::less<>>& a,
 // frames: a set or map that already matches keeps its nodes instead of
 // being rebuilt, and one that the script has not changed since it was last
 // reported into `to` (keysSame, axesSame) is not even compared.
-static_assert(sizeof(RawInput) == 168, "RawInput changed: copy its new field in report() below, then update this size");
+// The binding names every field of RawInput in order, so a field added
+// there stops the build here until it is copied too (a check of the
+// struct's size would hold only for one pointer width and one standard
+// library).
 void report(RawInput& to, const RawInput& from, bool keysSame, bool axesSame) {
-    if (!keysSame && to.keysHeld != from.keysHeld) to.keysHeld = from.keysHeld;
-    if (!axesSame && !sameOverrides(to.axisOverrides, from.axisOverrides)) to.axisOverrides = from.axisOverrides;
-    to.mouseButtons = from.mouseButtons;
-    to.mousePosition = from.mousePosition;
-    to.mouseDelta = from.mouseDelta;
-    to.scrollDelta = from.scrollDelta;
-    if (!to.touches.empty() || !from.touches.empty()) to.touches = from.touches;
-    to.acceleration = from.acceleration;
-    to.screenWidth = from.screenWidth;
-    to.screenHeight = from.screenHeight;
+    const auto& [keysHeld, axisOverrides, mouseButtons, mousePosition, mouseDelta, scrollDelta, touches, acceleration,
+                 screenWidth, screenHeight] = from;
+    if (!keysSame && to.keysHeld != keysHeld) to.keysHeld = keysHeld;
+    if (!axesSame && !sameOverrides(to.axisOverrides, axisOverrides)) to.axisOverrides = axisOverrides;
+    to.mouseButtons = mouseButtons;
+    to.mousePosition = mousePosition;
+    to.mouseDelta = mouseDelta;
+    to.scrollDelta = scrollDelta;
+    if (!to.touches.empty() || !touches.empty()) to.touches = touches;
+    to.acceleration = acceleration;
+    to.screenWidth = screenWidth;
+    to.screenHeight = screenHeight;
 }
 
 }  // namespace

@@ -121,12 +121,17 @@ public:
 
 private:
     // The struct in 16-byte pieces: as one assignment it is compiled as a
-    // string move, a dozen steps for its 48 bytes.
+    // string move, a dozen steps for its 48 bytes. With 32-bit pointers it is
+    // 36 bytes, no whole number of pieces: a plain copy there.
     static void copyHit(RaycastHit& to, const RaycastHit& from) {
-        static_assert(std::is_trivially_copyable_v<RaycastHit> && sizeof(RaycastHit) % 16 == 0);
-        auto* d = reinterpret_cast<unsigned char*>(&to);
-        const auto* s = reinterpret_cast<const unsigned char*>(&from);
-        for (std::size_t i = 0; i < sizeof(RaycastHit); i += 16) std::memcpy(d + i, s + i, 16);
+        static_assert(std::is_trivially_copyable_v<RaycastHit>);
+        if constexpr (sizeof(RaycastHit) % 16 == 0) {
+            auto* d = reinterpret_cast<unsigned char*>(&to);
+            const auto* s = reinterpret_cast<const unsigned char*>(&from);
+            for (std::size_t i = 0; i < sizeof(RaycastHit); i += 16) std::memcpy(d + i, s + i, 16);
+        } else {
+            to = from;
+        }
     }
     static Key keyOf(Vec3 from, Vec3 to, const QueryOptions& opts) {
         Key k;
