@@ -315,14 +315,15 @@ TEST_P(VehicleScenario, AKnockedOverConeIsDrivenOverNotFlung) {
                                                      eng::Quat::identity());
         rig.body().setVelocity({0, 0, kmh / 3.6f});
         rig.throttle(0.5f);
-        float coneFastest = 0, coneLowest = 0;
+        // The car gathers speed on the throttle; a cone it shoves keeps its pace.
+        float coneAhead = -1e9f, coneLowest = 0;
         for (int i = 0; i < 150; ++i) {
             rig.engine().runFrame(ScenarioRig::kStep);
-            coneFastest = std::max(coneFastest, coneBody.velocity().magnitude());
+            coneAhead = std::max(coneAhead, coneBody.velocity().magnitude() - rig.body().velocity().magnitude());
             coneLowest = std::min(coneLowest, cone.transform().position().y);
         }
         EXPECT_GT(rig.car().transform().position().z, 40.0f) << "m: the car got past the cone";
-        EXPECT_LT(coneFastest, kmh / 3.6f + 5) << "m/s";
+        EXPECT_LT(coneAhead, 5.0f) << "m/s: the cone's speed over the car's";
         EXPECT_GT(coneLowest, -0.1f) << "m: the cone stays on the asphalt";
     }
 }

@@ -70,6 +70,16 @@ struct StepOps {
     // at 72 km/h was held to about 1 m/s. A touched static or kinematic
     // surface still puts the body back: that is what keeps a light body
     // pressed onto the ground by a heavy one from being driven through it.
+    //
+    // A motion that would end no deeper than kSweepOverlap past the plane of
+    // the surface it meets is left as it is: the sweep would leave the body
+    // that deep itself, and the next step's contacts hold it there. On a
+    // triangle mesh the plane is the triangle's own face (surfaceNormal).
+    // Without both, a body sliding fast on the ground it lies on (a car on
+    // its roof, a knocked-over cone) met the ground at the start of every
+    // step whose motion dipped a millimetre, or that crossed a seam of the
+    // ground, and was put back 2 cm along its motion with its velocity
+    // kept: a car on its roof at 100 km/h covered 2 m in a second.
     static constexpr float kSweepTouch = 0.02f;    // m along the motion
     static constexpr float kSweepOverlap = 0.02f;  // m past the first surface, see sweepFastBody
     struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
@@ -86,10 +96,36 @@ struct StepOps {
             if (!r || r->kind == ObjectKind::Trigger || r->body == self) return false;
             return ((matrix[self->ref.layer] >> r->layer) & 1u) != 0;
         }
+        // The normal (world, unit) of the surface met: a mesh triangle's
+        // front, since the sweep's own normal at a triangle's edge points
+        // from the nearest edge or corner (at a flat seam of the ground it
+        // leaned up to 60 degrees back against a body sliding over it);
+        // elsewhere the sweep's. A mesh is one-sided, so a body moving out
+        // through a triangle's back is not stopped there, as its contacts
+        // would not hold it there either (MeshContacts.cpp).
+        static btVector3 surfaceNormal(const btCollisionWorld::LocalConvexResult& r, bool normalInWorld) {
+            const btCollisionObject& o = *r.m_hitCollisionObject;
+            const btVector3 sweep = normalInWorld ? r.m_hitNormalLocal : o.getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            const auto* ref = static_cast<const ObjectRef*>(o.getUserPointer());
+            if (!r.m_localShapeInfo || !ref || ref->kind != ObjectKind::Static || !ref->collider) return sweep;
+            const ColliderProxy& mesh = *ref->collider;
+            const int t = r.m_localShapeInfo->m_triangleIndex;
+            if (mesh.collider->kind() != ColliderKind::Mesh || t < 0 ||
+                static_cast<std::size_t>(t) * 3 + 2 >= mesh.meshIndices.size())
+                return sweep;
+            btVector3 v[3];
+            for (int k = 0; k < 3; ++k) {
+                const btScalar* p = &mesh.meshVertices[static_cast<std::size_t>(mesh.meshIndices[t * 3 + k]) * 3];
+                v[k] = {p[0], p[1], p[2]};  // in the mesh's frame, its scale applied
+            }
+            const btVector3 face = o.getWorldTransform().getBasis() * (v[1] - v[0]).cross(v[2] - v[0]);
+            return face.fuzzyZero() ? sweep : face.normalized();
+        }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
-            const btVector3 n = normalInWorld ? r.m_hitNormalLocal
-                                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            const btVector3 n = surfaceNormal(r, normalInWorld);
             if (n.dot(motion) >= 0) return m_closestHitFraction;  // sliding along or leaving
+            // m past the surface's plane where the unswept motion ends
+            if (-n.dot(motion) * (1 - r.m_hitFraction) <= kSweepOverlap) return m_closestHitFraction;
             if (r.m_hitFraction < touchFraction) {
                 const auto* ref = static_cast<const ObjectRef*>(r.m_hitCollisionObject->getUserPointer());
                 if (ref && ref->dynamic) return m_closestHitFraction;  // touching a body it can push

@@ -565,6 +565,54 @@ TEST(Collisions, FastCarPushingAConeMovesAsFastAsItGoes) {
     }
 }
 
+// A fast body sliding on the ground it lies on goes where its velocity
+// takes it: the whole-shape sweep does not count the ground under it as a
+// surface it enters when its motion dips a millimetre into it or crosses a
+// seam. Put back 2 cm along its motion at such steps with its velocity
+// kept, a car on its roof at 100 km/h covered 2 m in 1 s while its velocity
+// still read 78 km/h.
+TEST(Collisions, BodySlidingFastOnTheGroundMovesAsFastAsItGoes) {
+    struct Case {
+        const char* scene;
+        float kmh;
+    };
+    const Case cases[] = {
+        {"car on its roof", 100},
+        {"car on its roof", 60},
+        {"cone on its side", 100},
+        {"cone standing", 60},
+        {"cone standing", 40},
+    };
+    for (const Case& c : cases) {
+        const std::string scene = std::string(c.scene) + " at " + std::to_string(static_cast<int>(c.kmh)) + " km/h";
+        SCOPED_TRACE(scene);
+        Engine e;
+        makeGround(e, 300, 10);
+        RigidBody* body = nullptr;
+        if (std::string(c.scene) == "car on its roof") {
+            body = makeCar(e, {0, 1, -150}, Quat::angleAxis(180, Vec3::forward())).body;  // box's top 10 cm up
+        } else {
+            const bool onSide = std::string(c.scene) == "cone on its side";
+            GameObject& cone = roadCone(e, {0, onSide ? 0.2f : 0.0f, -150});
+            if (onSide) cone.transform().setRotation(Quat::angleAxis(90, Vec3::forward()));
+            body = cone.getComponent<RigidBody>();
+        }
+        e.runFor(1.0f);
+        ASSERT_LT(length(body->velocity()), 0.1f) << "lying still before the push";
+        body->setVelocity({0, 0, c.kmh / 3.6f});
+        float travelled = 0, sped = 0;
+        for (int i = 0; i < 50; ++i) {
+            const Vec3 before = body->position();
+            const float speedBefore = length(body->velocity());
+            e.runFrame(kStep);
+            travelled += distance(body->position(), before);
+            sped += 0.5f * (speedBefore + length(body->velocity())) * kStep;
+        }
+        EXPECT_GT(sped, 5.0f) << "still sliding: the case tests a fast body";
+        EXPECT_GT(travelled, 0.9f * sped) << "moved " << travelled << " m at speeds worth " << sped << " m";
+    }
+}
+
 TEST(Collisions, TriggerEntersAndLeavesOnceForABodyWithManyColliders) {
     Engine e;
     makeGround(e, 300, 10);
@@ -772,16 +820,22 @@ TEST(Collisions, BoxSlidesOverMeshSeamsWithoutBumping) {
     e.runFor(0.5f);
     body.setVelocity({3, 0, 15});
     // Without the edge correction the box catches on the seams and tumbles
-    // (tilts of tens of degrees, hops of 4 m/s); with it, it stays flat.
-    float worstTilt = 0, worstHeight = 0;
+    // (tilts of tens of degrees, hops of 4 m/s); with it, it stays flat. It
+    // rests up to about 1 cm into the ground, as a slow box does (the
+    // solver's contacts reach 2 cm), but never rises off it.
+    float worstTilt = 0, highest = 0, lowest = 0;
     for (int i = 0; i < 150; ++i) {
         e.runFrame(kStep);
         worstTilt = std::max(worstTilt, angleBetween(o.transform().up(), Vec3::up()));
-        worstHeight = std::max(worstHeight, std::fabs(o.transform().position().y - 0.25f));
+        highest = std::max(highest, o.transform().position().y - 0.25f);
+        lowest = std::min(lowest, o.transform().position().y - 0.25f);
     }
     EXPECT_LT(worstTilt, 1.0f) << "degrees: no tripping at the seams";
-    EXPECT_LT(worstHeight, 0.01f) << "no hop at the seams";
+    EXPECT_LT(highest, 0.01f) << "m: no hop at the seams";
+    EXPECT_GT(lowest, -0.02f) << "m: no sinking past the contacts' reach";
     EXPECT_GT(body.velocity().z, 14.0f) << "frictionless material slides on";
+    // Held back at the seams, it covered 6 m of the 45 in 3 s.
+    EXPECT_GT(o.transform().position().z, -50.0f + 0.95f * 15.0f * 3.0f) << "m: it slid as far as its speed took it";
 }
 
 }  // namespace
