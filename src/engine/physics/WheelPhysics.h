@@ -148,6 +148,10 @@ private:
     float extension_ = 1;         // 0..1 of the travel
     float sprungMass_ = 0;
     bool grounded_ = false;
+    // N m: brakeTorque as the last step that solved this wheel's body found
+    // it. A body asleep is held by what held it then; less brake since lets
+    // it go (WheelSolver.cpp).
+    float solvedBrake_ = 0;
     WheelHit hit_;
     // attachedRigidbody's answer and the SceneVersion it was found at: every
     // reader of the ground hit asks, several times a step per wheel.

@@ -39,6 +39,7 @@ struct WheelOps {
     static float& sprungMass(WheelPhysics& w) { return w.sprungMass_; }
     static bool& grounded(WheelPhysics& w) { return w.grounded_; }
     static WheelHit& hit(WheelPhysics& w) { return w.hit_; }
+    static float& solvedBrake(WheelPhysics& w) { return w.solvedBrake_; }
     static BodyProxy* proxy(const RigidBody& b) { return b.proxy_; }
 };
 
@@ -321,10 +322,14 @@ Vec3 groundReaction(const Contact& c, Vec3 push, float gravityMag) {
 void solveWheels(WorldImpl& impl, BodyProxy& bp, float dt, Vec3 gravity, int iterations) {
     RigidBody& body = *bp.body;
     btRigidBody& rb = *bp.rb;
-    bool drive = false;
-    for (WheelPhysics* w : bp.wheels) drive = drive || w->motorTorque != 0;
+    // A parked car stays asleep with its last readings until a wheel is
+    // driven or braked less than when it fell asleep: on a slope the brakes
+    // were what held it, and released they must let it roll away.
     if (rb.getActivationState() == ISLAND_SLEEPING) {
-        if (!drive) return;  // a parked car stays asleep with its last readings
+        bool letGo = false;
+        for (WheelPhysics* w : bp.wheels)
+            letGo = letGo || w->motorTorque != 0 || w->brakeTorque < WheelOps::solvedBrake(*w);
+        if (!letGo) return;
         body.wakeUp();
     }
     static thread_local std::vector<Contact> cs;
@@ -337,6 +342,7 @@ void solveWheels(WorldImpl& impl, BodyProxy& bp, float dt, Vec3 gravity, int ite
     const Quat bodyRot = body.transform().rotation();
     for (std::size_t i = 0; i < cs.size(); ++i) {
         cs[i].wheel = bp.wheels[i];
+        WheelOps::solvedBrake(*bp.wheels[i]) = bp.wheels[i]->brakeTorque;
         const Transform& t = bp.wheels[i]->transform();
         cs[i].rot = t.rotation();
         cs[i].up = cs[i].rot * Vec3::up();

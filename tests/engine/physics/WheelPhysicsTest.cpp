@@ -138,6 +138,37 @@ TEST(WheelScenario, AtRestSettlesToTheStaticCompressionAndHolds) {
     }
 }
 
+// A car parked on its brakes falls asleep; the brakes let go, it rolls
+// down a slope at once, and on flat ground it stays put and sleeps again.
+// (Asleep, it woke only to motor torque: released on a 10 degree slope, it
+// hung there for good.)
+TEST(WheelScenario, ParkedCarAsleepRollsAwayOnceItsBrakesLetGo) {
+    struct Case {
+        float slope;       // degrees, the car facing uphill
+        float brakeAfter;  // N m on each wheel once asleep
+        bool rolls;
+    };
+    for (Case c : {Case{10, 0, true}, Case{10, 100, true}, Case{0, 0, false}}) {
+        SCOPED_TRACE("slope " + std::to_string(c.slope) + ", brakes to " + std::to_string(c.brakeAfter) + " N m");
+        World w(c.slope);
+        w.car.body->sleepThreshold = 0.05f;
+        w.car.setBrake(1500);
+        w.run(4.0f);
+        ASSERT_TRUE(w.car.body->isSleeping()) << "parked on its brakes";
+        const Vec3 parked = w.position();
+        w.car.setBrake(c.brakeAfter);
+        w.run(2.0f);
+        if (c.rolls) {
+            EXPECT_GT(distance(w.position(), parked), 0.5f) << "m in 2 s";
+            EXPECT_LT(w.position().z, parked.z) << "downhill";
+        } else {
+            EXPECT_LT(distance(w.position(), parked), 0.01f) << "m: nothing to roll it away";
+            w.run(2.0f);
+            EXPECT_TRUE(w.car.body->isSleeping()) << "asleep again";
+        }
+    }
+}
+
 TEST(WheelScenario, FreeRollingSlowsGraduallyAndMotorTorqueAccelerates) {
     World w(0, -250);
     w.rollAt(20.0f);
