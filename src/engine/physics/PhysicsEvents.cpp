@@ -161,6 +161,17 @@ void collectTouches(WorldImpl& impl, long step) {
     }
 }
 
+// The collider a trigger pair's side names when it is left: the one it
+// first touched with, or, once that one has left the world while the pair
+// went on (a bumper come off a car still in the zone), another of the
+// body's solid colliders. Null when the side has none left. Without the
+// stand-in the left hook, which needs both colliders, was dropped: the car
+// drove out of the zone without ever leaving it.
+Collider* leavingCollider(Collider* first, const ObjectRef* side) {
+    if (first || !side || side->kind != ObjectKind::Body || !side->body || side->body->children.empty()) return first;
+    return side->body->children.front()->collider;
+}
+
 // Pairs not touched this step have ended (triggers left); true when any did.
 bool endUntouched(WorldImpl& impl, long step) {
     bool removed = false;
@@ -170,8 +181,8 @@ bool endUntouched(WorldImpl& impl, long step) {
         if (!rec.trigger) continue;
         PendingEvent e;
         e.kind = EventKind::TriggerLeft;
-        e.colliderA = rec.colliderA;
-        e.colliderB = rec.colliderB;
+        e.colliderA = leavingCollider(rec.colliderA, rec.a);
+        e.colliderB = leavingCollider(rec.colliderB, rec.b);
         e.bodyA = bodyOf(rec.a);
         e.bodyB = bodyOf(rec.b);
         impl.events.push_back(std::move(e));

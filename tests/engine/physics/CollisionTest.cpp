@@ -642,6 +642,58 @@ TEST(Collisions, TriggerEntersAndLeavesOnceForABodyWithManyColliders) {
     EXPECT_TRUE(carListener.collisions.empty()) << "a trigger is no collision";
 }
 
+// The collider a car first entered a zone with comes off while the car is
+// inside: the car still leaves the zone once it is out, both sides hear it,
+// and the zone is told of a collider the car still has. (The leave hook was
+// dropped, the car counted as in the zone for good.)
+TEST(Collisions, TriggerIsLeftAfterTheColliderThatEnteredItComesOff) {
+    enum class Off { Disabled, Destroyed, BodyBoxOffAndOnToo };
+    const std::pair<Off, const char*> cases[] = {
+        {Off::Disabled, "bumper disabled"},
+        {Off::Destroyed, "bumper's object destroyed"},
+        {Off::BodyBoxOffAndOnToo, "bumper disabled, the body's box off and on again"},
+    };
+    for (const auto& [off, scene] : cases) {
+        SCOPED_TRACE(scene);
+        Engine e;
+        makeGround(e, 300, 10);
+        Car car = makeCar(e, {0, kRideHeight, -20});
+        GameObject& bumper = e.createObject("Bumper", &car.root->transform());
+        bumper.transform().setLocalPosition({0, 0.4f, 2.2f});
+        auto& bumperBox = bumper.addComponent<BoxCollider>();
+        bumperBox.size = {1.8f, 0.3f, 0.3f};
+        auto& carListener = car.root->addComponent<Listener>();
+        GameObject& gate = e.createObject("Gate");
+        gate.transform().setPosition({0, 1, 0});
+        auto& box = gate.addComponent<BoxCollider>();
+        box.isTrigger = true;
+        box.size = {6, 3, 12};
+        auto& gateListener = gate.addComponent<Listener>();
+        e.runFor(0.5f);
+        car.body->setVelocity({0, 0, 8});
+        for (int i = 0; i < 300 && gateListener.entered.empty(); ++i) e.runFrame(kStep);
+        ASSERT_EQ(gateListener.entered.size(), 1u);
+        ASSERT_EQ(gateListener.entered[0], &bumperBox) << "the bumper leads the car in";
+        e.runFor(0.2f);
+        if (off == Off::Destroyed) {
+            e.destroy(bumper);
+        } else {
+            bumperBox.setEnabled(false);
+        }
+        if (off == Off::BodyBoxOffAndOnToo) {
+            car.box->setEnabled(false);
+            car.box->setEnabled(true);
+        }
+        e.runFor(4.0f);
+        ASSERT_GT(car.root->transform().position().z, 10.0f) << "drove out of the zone";
+        EXPECT_EQ(carListener.entered.size(), 1u);
+        ASSERT_EQ(gateListener.left.size(), 1u);
+        EXPECT_EQ(gateListener.left[0], car.box) << "the collider the car still has";
+        ASSERT_EQ(carListener.left.size(), 1u);
+        EXPECT_EQ(carListener.left[0], &box);
+    }
+}
+
 // A body asleep on the ground is not collided with it again (neither moves),
 // yet it keeps that contact, still meets a trigger moved onto it, and wakes
 // when something hits it.
