@@ -80,21 +80,47 @@ struct StepOps {
     // step whose motion dipped a millimetre, or that crossed a seam of the
     // ground, and was put back 2 cm along its motion with its velocity
     // kept: a car on its roof at 100 km/h covered 2 m in a second.
+    //
+    // Bullet's convex cast loses a box far longer than the body: against the
+    // test pad's 9 km side walls a car at 300 km/h met nothing and drove
+    // into the 2 m wall and through it (its cast against a box of 4.5 km
+    // half length found no hit, and at 1 km its normals already leaned).
+    // A static box with a half extent over kLongBox is therefore cast
+    // against as the piece of it around the motion (sweepLongBoxes): the
+    // box cut to the motion's box widened by kLongBoxRoom, whose faces
+    // there are the box's own and whose cut faces lie beyond the motion.
     static constexpr float kSweepTouch = 0.02f;    // m along the motion
     static constexpr float kSweepOverlap = 0.02f;  // m past the first surface, see sweepFastBody
+    static constexpr float kLongBox = 100.0f;      // m, half extent
+    static constexpr float kLongBoxRoom = 1.0f;    // m
     struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
         const BodyProxy* self;
         const std::uint32_t* matrix;
         btVector3 motion;
         btScalar touchFraction;  // kSweepTouch as a fraction of the motion
+        // Long static boxes the broadphase offered, left to sweepLongBoxes
+        // (more than a body's motion can meet at once are left to Bullet).
+        static constexpr int kMaxLongBoxes = 4;
+        mutable const btCollisionObject* longBoxes[kMaxLongBoxes] = {};
+        mutable int longBoxCount = 0;
         SweepCallback(const btVector3& from, const btVector3& to, const BodyProxy* s, const std::uint32_t* m)
             : ClosestConvexResultCallback(from, to), self(s), matrix(m), motion(to - from),
               touchFraction(kSweepTouch / std::max(motion.length(), kSweepTouch)) {}
+        static bool longBox(const btCollisionObject& o) {
+            if (o.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+            const btVector3 half = static_cast<const btBoxShape*>(o.getCollisionShape())->getHalfExtentsWithMargin();
+            return half.x() > kLongBox || half.y() > kLongBox || half.z() > kLongBox;
+        }
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             const auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
             const auto* r = static_cast<const ObjectRef*>(o->getUserPointer());
             if (!r || r->kind == ObjectKind::Trigger || r->body == self) return false;
-            return ((matrix[self->ref.layer] >> r->layer) & 1u) != 0;
+            if (((matrix[self->ref.layer] >> r->layer) & 1u) == 0) return false;
+            if (r->kind == ObjectKind::Static && longBoxCount < kMaxLongBoxes && longBox(*o)) {
+                longBoxes[longBoxCount++] = o;
+                return false;
+            }
+            return true;
         }
         // The normal (world, unit) of the surface met: a mesh triangle's
         // front, since the sweep's own normal at a triangle's edge points
@@ -134,6 +160,36 @@ struct StepOps {
         }
     };
 
+    // The cast of `shape` from `a` to `b` against each long box `cb` was
+    // offered, cut to the motion (see kLongBox). The hit object `cb` keeps
+    // is the cut piece, gone after this: only the hit's fraction is read.
+    static void sweepLongBoxes(const btConvexShape& shape, const btTransform& a, const btTransform& b,
+                               SweepCallback& cb) {
+        for (int k = 0; k < cb.longBoxCount; ++k) {
+            const btCollisionObject& wall = *cb.longBoxes[k];
+            const btTransform& pose = wall.getWorldTransform();
+            const btTransform toWall = pose.inverse();
+            btVector3 lo, hi, lo2, hi2;  // the motion's box in the wall's frame, m
+            shape.getAabb(toWall * a, lo, hi);
+            shape.getAabb(toWall * b, lo2, hi2);
+            lo.setMin(lo2);
+            hi.setMax(hi2);
+            const btVector3 room(kLongBoxRoom, kLongBoxRoom, kLongBoxRoom);
+            const btVector3 half = static_cast<const btBoxShape*>(wall.getCollisionShape())->getHalfExtentsWithMargin();
+            btVector3 cutLo = -half, cutHi = half;
+            cutLo.setMax(lo - room);
+            cutHi.setMin(hi + room);
+            if (!(cutLo.x() < cutHi.x() && cutLo.y() < cutHi.y() && cutLo.z() < cutHi.z())) continue;  // passes wide of it
+            btBoxShape cut((cutHi - cutLo) * 0.5f);
+            const btTransform cutPose(pose.getBasis(), pose * ((cutLo + cutHi) * 0.5f));
+            btCollisionObject piece;
+            piece.setCollisionShape(&cut);
+            piece.setWorldTransform(cutPose);
+            piece.setUserPointer(wall.getUserPointer());
+            btCollisionWorld::objectQuerySingle(&shape, a, b, &piece, &cut, cutPose, cb, 0);
+        }
+    }
+
     static void sweepFastBody(WorldImpl& impl, BodyProxy& bp, const std::uint32_t* matrix) {
         if (!bp.compound || bp.sweepThreshold <= 0 || bp.body->isKinematic) return;
         btRigidBody& rb = *bp.rb;
@@ -150,6 +206,7 @@ struct StepOps {
             const btTransform a = from * local, b = to * local;
             SweepCallback cb(a.getOrigin(), b.getOrigin(), &bp, matrix);
             impl.world.convexSweepTest(static_cast<const btConvexShape*>(shape), a, b, cb);
+            sweepLongBoxes(*static_cast<const btConvexShape*>(shape), a, b, cb);
             if (cb.hasHit()) first = std::min(first, cb.m_closestHitFraction);
         }
         if (first >= 1.0f) return;

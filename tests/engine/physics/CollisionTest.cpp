@@ -2,6 +2,7 @@
 // collision and the mesh's internal edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -513,6 +514,32 @@ TEST(Collisions, CarAt250KmhStopsAtAThinWallAndReportsTheImpact) {
     ASSERT_EQ(wallListener.collisions.size(), 1u) << "the wall hears it too";
     EXPECT_EQ(wallListener.collisions[0].rigidbody, car.body);
     EXPECT_GT(wallListener.collisions[0].contacts[0].normal.z, 0.9f);
+}
+
+// The test pad's side walls are 2 m thick boxes over 9 km long. A car
+// driven at one head-on stops at its face whatever its length. (Bullet's
+// cast found no hit against a box that long: at 300 km/h the car drove its
+// nose through the wall and stuck in it, or went on through.)
+TEST(Collisions, CarStopsAtAWallKilometresLong) {
+    for (const float length : {50.0f, 2000.0f, 9154.0f})
+        for (const float kmh : {300.0f, 500.0f}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(length)) + " m wall at " + std::to_string(static_cast<int>(kmh)) +
+                         " km/h");
+            Engine e;
+            makeGround(e, 400, 50);
+            // Face at x = -150; the long ones run from z = -150 on, as the pad's do.
+            wall(e, {-151, 1.5f, std::max(0.0f, length / 2 - 150)}, {2, 3, length});
+            Car car = makeCar(e, {-120, kRideHeight, 0}, Quat::angleAxis(-90, Vec3::up()));
+            e.runFor(0.3f);
+            car.body->setVelocity({-kmh / 3.6f, 0, 0});
+            float deepest = -1e9f;
+            for (int i = 0; i < 100; ++i) {
+                e.runFrame(kStep);
+                deepest = std::max(deepest, -150.0f - car.box->bounds().min.x);
+            }
+            EXPECT_LT(deepest, 0.15f) << "m: how far the nose got into the wall";
+            EXPECT_GT(car.root->transform().position().x, -148.0f) << "m: in front of the wall";
+        }
 }
 
 // A road cone as the test pad stands them: a 4 kg box 0.4 x 0.7 x 0.4 m on
