@@ -166,7 +166,9 @@ inline bool AudioSource::advance(double gameSeconds) {
             // unchanged, so only a frame that crosses either end pays for it.
             if (!(position_ >= 0 && position_ < len)) position_ = std::fmod(position_, len);
             if (position_ < 0) position_ += len;
-        } else if (position_ >= len - kEndSlack || (p < 0 && position_ <= kEndSlack)) {
+        } else if (p < 0 ? position_ <= kEndSlack : position_ >= len - kEndSlack) {
+            // The end lies the way the clip plays: backwards it starts at
+            // its length, which is no end of it.
             finishClip();
         }
     }

@@ -51,10 +51,13 @@ int framesUntilRemoved(Engine& engine, AudioSource& source, int limit) {
 }
 
 TEST_F(AudioFixture, OneShotEmitterIsRemovedOnceItsClipHasPlayedAtItsPitch) {
-    struct Case { float pitch; int frames; };  // 1 s clip at 0.02 s frames, one to start
-    for (const Case c : {Case{1.0f, 51}, Case{0.5f, 101}, Case{2.0f, 26}}) {
+    // 1 s clip at 0.02 s frames, one to start; started at its pitch, so a
+    // negative one plays it from its end back to its start.
+    struct Case { float pitch; int frames; };
+    for (const Case c : {Case{1.0f, 51}, Case{0.5f, 101}, Case{2.0f, 26}, Case{-1.0f, 51}, Case{-2.0f, 26}}) {
         AudioSource& s = emitter("Engine Start AudioSource", oneSecond, false, true);
         s.setPitch(c.pitch);
+        s.play();
         EXPECT_EQ(framesUntilRemoved(engine, s, 200), c.frames) << "pitch " << c.pitch;
     }
     EXPECT_NE(engine.find("car"), nullptr) << "only the emitter's own object goes";
