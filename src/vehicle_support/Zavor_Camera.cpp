@@ -60,13 +60,23 @@ eng::Camera* Zavor_Camera::camera() const {
     return camera_;
 }
 
-float Zavor_Camera::carSpeed(const eng::GameObject& car) const {
+void Zavor_Camera::lookUpCar(const eng::GameObject& car) const {
     if (speedCar_ != &car || speedVersion_ != eng::SceneVersion::current()) {
         speedCar_ = &car;
         speedController_ = car.getComponent<Zavor_CarControllerV3>();
+        carBody_ = car.getComponent<eng::RigidBody>();
         speedVersion_ = eng::SceneVersion::current();
     }
+}
+
+float Zavor_Camera::carSpeed(const eng::GameObject& car) const {
+    lookUpCar(car);
     return speedController_ ? speedController_->speed : 0;
+}
+
+const eng::RigidBody* Zavor_Camera::carBody(const eng::GameObject& car) const {
+    lookUpCar(car);
+    return carBody_;
 }
 
 void Zavor_Camera::SetPlayerCar(eng::GameObject* car) { playerCar.reset(car); }
@@ -153,7 +163,7 @@ Vec3 Zavor_Camera::clearOfWalls(Vec3 target, Vec3 eye) const {
     const float length = eng::length(ray);
     if (!(length > 0)) return eye;
     eng::QueryOptions options;
-    options.ignoreBody = playerCar ? playerCar->getComponent<eng::RigidBody>() : nullptr;
+    options.ignoreBody = playerCar ? carBody(*playerCar) : nullptr;
     // Only what stands still blocks the view: a cone or a barrier knocked
     // loose between car and eye would jerk the view in and out as it tumbled.
     for (const eng::RaycastHit& hit :

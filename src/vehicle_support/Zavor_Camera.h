@@ -14,6 +14,7 @@
 namespace eng {
 struct Collision;
 class Camera;
+class RigidBody;
 }
 class Zavor_CarControllerV3;
 
@@ -58,10 +59,14 @@ private:
     // getComponent lookups asked every frame, kept until eng::SceneVersion moves.
     eng::Camera* camera() const;
     float carSpeed(const eng::GameObject& car) const;  // km/h, the car controller's speed (0 without one)
+    const eng::RigidBody* carBody(const eng::GameObject& car) const;  // the car's own body (null without one)
+    // The car's controller and body, looked up again for another car or scene.
+    void lookUpCar(const eng::GameObject& car) const;
     mutable eng::Camera* camera_ = nullptr;
     mutable std::uint64_t cameraVersion_ = 0;
     mutable const eng::GameObject* speedCar_ = nullptr;
     mutable const Zavor_CarControllerV3* speedController_ = nullptr;
+    mutable const eng::RigidBody* carBody_ = nullptr;
     mutable std::uint64_t speedVersion_ = 0;
     float shakeTime_ = 0;      // s left of the current shake
     float shakeStrength_ = 0;  // m
