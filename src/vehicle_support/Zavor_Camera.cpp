@@ -29,9 +29,13 @@ constexpr float kPostAhead = 35;         // m: a FIXED post is put this far down
 constexpr float kPostAside = 8;          // m to the side of the path
 constexpr float kPostHeight = 2.5f;      // m above the car
 constexpr float kPostRange = 70;         // m: farther than this the post moves on
-// m kept between an eye pulled in front of a wall and the wall: the corners
-// of the near plane (0.3 m ahead, some 0.4 m aside at the widest lens) must
-// stay on this side of it.
+// m kept along the line of sight between an eye pulled in front of a wall
+// and the wall. Met square on, that keeps the corners of the near plane
+// (0.3 m ahead, some 0.4 m aside at the widest lens) on this side of it; a
+// line of sight meeting the wall at under about 20 degrees (25 at the widest
+// lens) leaves the eye nearer the wall than that, and an edge of the screen
+// may show past it. Measured from the wall itself, the pull would carry the
+// eye into the car at such angles.
 constexpr float kWallClearance = 0.5f;
 
 float yawOf(const eng::Transform& t) {
