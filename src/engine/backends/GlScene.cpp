@@ -154,6 +154,7 @@ void GlScene::prepare(const RenderFrame& frame, long frameIndex) {
         item.centre = transformPoint(item.model, b.center());
         const float maxScale = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
         item.radius = length(b.extents()) * maxScale + 0.01f;
+        item.mirrored = scale.x * scale.y * scale.z < 0;
         item.castShadows = r->castShadows;
         item.receiveShadows = r->receiveShadows;
         item.transparent = item.material->color.a < 0.999f;
@@ -225,11 +226,13 @@ void GlScene::renderShadows(const EyeView& eye, const SkyParams& sky) {
     for (const DrawItem& item : items_) {
         if (!item.castShadows || item.transparent) continue;
         if (length(item.centre - focus) > reach + item.radius) continue;
+        glFrontFace(item.mirrored ? GL_CCW : GL_CW);
         glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, item.model.m);
         glBindVertexArray(item.mesh->vao);
         glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -284,6 +287,9 @@ void GlScene::drawItems(const std::vector<const DrawItem*>& items, SceneStats& s
         const float detail = m.finish == Finish::Matte && !item->decal ? std::clamp((item->radius - 6) / 20, 0.0f, 1.0f) : 0.0f;
         glUniform1f(pass.detail, grain_ ? detail : 0.0f);
         glUniform1f(pass.receive, item->receiveShadows ? 1.0f : 0.0f);
+        // A mirrored mesh's outside winds anticlockwise on screen; culling it
+        // as a plain one would show its inside (the shadow pass flips it too).
+        glFrontFace(item->mirrored ? GL_CCW : GL_CW);
         glBindVertexArray(item->mesh->vao);
         glDrawElements(GL_TRIANGLES, item->mesh->indexCount, GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
@@ -326,6 +332,7 @@ void GlScene::renderWorld(const RenderFrame& frame, const EyeView& eye, const Sk
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     drawItems(opaque, stats);
+    glFrontFace(GL_CW);
 
     sky_.draw(sky, eye.axes, eye.tanHalf, noise_);
 

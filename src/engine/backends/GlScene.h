@@ -48,6 +48,9 @@ struct DrawItem {
     float eyeDepth = 0;   // m along the view
     bool castShadows = true, receiveShadows = true;
     bool transparent = false, decal = false;
+    // An odd number of negative scale axes (a mirrored copy) turns every
+    // triangle's winding around on screen: its front faces wind the other way.
+    bool mirrored = false;
     int layer = 0;        // of the object, 0..31, against the camera's culling mask
 };
 

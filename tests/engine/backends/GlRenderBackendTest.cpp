@@ -269,6 +269,71 @@ TEST_F(GlRenderBackendTest, MeshesUploadOnlyWhenTheirVersionMoves) {
     EXPECT_EQ(backend_->lastFrameStats().meshUploads, 0);
 }
 
+// A box is its own mirror image, so a box drawn with negative scale axes
+// must look exactly like the plain one: same faces seen, same light on
+// them, same shadow. An odd number of flipped axes turns the winding around
+// on screen; culled as a plain mesh it would show its inside.
+TEST_F(GlRenderBackendTest, MirroredMeshesLookLikeThePlainOnes) {
+    addMesh(engine_, "Ground", planeMesh(200), Material::create("Asphalt", Color(0.5f, 0.5f, 0.5f), Finish::Matte), {});
+    struct Case {
+        const char* name;
+        Vec3 scale;
+    };
+    const Case cases[] = {
+        {"x mirrored", {-1, 1, 1}},
+        {"y mirrored", {1, -1, 1}},
+        {"two axes (a half turn)", {-1, -1, 1}},
+        {"all three mirrored, stretched", {-1.5f, -1, -1}},
+    };
+    std::vector<GameObject*> boxes;
+    for (int i = 0; i < 4; ++i)
+        boxes.push_back(&addMesh(engine_, cases[i].name, boxMesh({1.6f, 1.6f, 1.6f}),
+                                 Material::create("Paint", Color(0.75f, 0.15f, 0.1f), Finish::Matte),
+                                 {-4.5f + 3.0f * static_cast<float>(i), 0.8f, 0}));
+    addSun();
+    Camera& camera = addCamera({0, 4, -9}, {0, 0.5f, 0});
+    auto probes = [&](int i) {
+        const float x = -4.5f + 3.0f * static_cast<float>(i);
+        const float half = 0.8f * std::fabs(cases[i].scale.x);
+        const float towardsEye = x < 0 ? half : -half;
+        return std::vector<Vec3>{{x, 0.8f, -0.8f}, {x, 1.6f, 0}, {x + towardsEye, 0.8f, 0}};
+    };
+    auto sample = [&] {
+        std::vector<Rgb> out;
+        for (int i = 0; i < 4; ++i)
+            for (Vec3 p : probes(i)) {
+                const Vec3 s = camera.worldToScreenPoint(p);
+                out.push_back(at({s.x, s.y}, 1));
+            }
+        return out;
+    };
+    for (int i = 0; i < 4; ++i) boxes[static_cast<size_t>(i)]->transform().setLocalScale({std::fabs(cases[i].scale.x), 1, 1});
+    render();
+    const std::vector<Rgb> plain = sample();
+    const std::vector<std::uint8_t> plainFrame = pixels_;
+    for (int i = 0; i < 4; ++i) boxes[static_cast<size_t>(i)]->transform().setLocalScale(cases[i].scale);
+    render();
+    keep("mirrored");
+    const std::vector<Rgb> mirrored = sample();
+    // The whole frame, shadows included: only a few edge pixels may differ
+    // (the mirrored faces are split along their other diagonal).
+    int changed = 0;
+    for (std::size_t i = 0; i + 2 < pixels_.size(); i += 4) {
+        int d = 0;
+        for (std::size_t c = 0; c < 3; ++c) d += std::abs(int{pixels_[i + c]} - int{plainFrame[i + c]});
+        if (d > 30) ++changed;
+    }
+    EXPECT_LT(changed, 20) << "pixels that changed when the boxes were mirrored";
+    const char* faces[3] = {"front", "top", "side towards the eye"};
+    for (int i = 0; i < 4; ++i)
+        for (int f = 0; f < 3; ++f) {
+            const size_t k = static_cast<size_t>(i * 3 + f);
+            EXPECT_LT(mirrored[k].distance(plain[k]), 12.0f)
+                << cases[i].name << ", " << faces[f] << ": " << mirrored[k].r << " " << mirrored[k].g << " "
+                << mirrored[k].b << " where the plain box shows " << plain[k].r << " " << plain[k].g << " " << plain[k].b;
+        }
+}
+
 TEST_F(GlRenderBackendTest, ShadersCompileAsGlslEs300) {
     std::string error;
     EXPECT_TRUE(GlRenderBackend::compileAsGlslEs(error)) << error;
