@@ -133,6 +133,12 @@ void main() {
     vec3 n = normalize(vNormal);
     vec3 toEye = uCameraPos - vWorld;
     vec3 v = normalize(toEye);
+    // See-through surfaces are drawn from both sides (glass seen from the
+    // driver's seat): the back of a face is lit and reflects as its front
+    // turned round. Otherwise its normal points away from the eye, the
+    // Fresnel term reads a grazing view and the glass turns into an opaque
+    // mirror of the ground. Opaque back faces are culled and never get here.
+    if (!gl_FrontFacing) n = -n;
     if (dot(n, v) < 0.0 && uDecal == 1) n = -n;
     vec3 l = uSunDir;
     vec3 h = normalize(l + v);

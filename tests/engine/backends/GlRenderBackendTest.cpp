@@ -334,6 +334,40 @@ TEST_F(GlRenderBackendTest, MirroredMeshesLookLikeThePlainOnes) {
         }
 }
 
+// Tinted glass is seen from both sides (the windscreen from the driver's
+// seat, the side windows from outside): either way what lies behind it
+// shows through, dimmed by the tint alike.
+TEST_F(GlRenderBackendTest, GlassShowsWhatIsBehindItFromEitherSide) {
+    addMesh(engine_, "Ground", planeMesh(200), Material::create("Asphalt", Color(0.3f, 0.3f, 0.3f), Finish::Matte), {});
+    addMesh(engine_, "Wall", boxMesh({4, 3, 0.5f}), Material::create("Wall", Color(0.9f, 0.9f, 0.9f), Finish::Matte),
+            {0, 1.5f, 3});
+    addSun();
+    Camera& camera = addCamera({0, 1.2f, -6}, {0, 1.2f, 0});
+    const Vec3 centre = camera.worldToScreenPoint({0, 1.2f, 0});
+    render();
+    const Rgb direct = at({centre.x, centre.y});
+    GameObject& pane = addMesh(engine_, "Pane", planeMesh(2), Material::create("Glass", Color(0.08f, 0.1f, 0.12f, 0.6f), Finish::Gloss),
+                               {0, 1.2f, -2});
+    struct Case {
+        const char* name;
+        float pitch;  // degrees about x: the up-facing square stood on its edge
+    };
+    const Case cases[] = {{"front towards the eye", -90}, {"back towards the eye", 90}};
+    Rgb seen[2];
+    for (int i = 0; i < 2; ++i) {
+        pane.transform().setEulerAngles({cases[i].pitch, 0, 0});
+        render();
+        keep(std::string("glass_") + (i == 0 ? "front" : "back"));
+        seen[i] = at({centre.x, centre.y});
+        // The tint lets 40 % through: the wall's light must outweigh the glass's own.
+        EXPECT_GT(seen[i].brightness(), direct.brightness() * 0.3f)
+            << cases[i].name << ": " << seen[i].r << " " << seen[i].g << " " << seen[i].b << " through the glass, "
+            << direct.brightness() << " without it";
+        EXPECT_LT(seen[i].brightness(), direct.brightness() * 0.8f) << cases[i].name << ": the glass is not tinted";
+    }
+    EXPECT_LT(seen[0].distance(seen[1]), 30.0f) << "the two sides of the glass look different";
+}
+
 TEST_F(GlRenderBackendTest, ShadersCompileAsGlslEs300) {
     std::string error;
     EXPECT_TRUE(GlRenderBackend::compileAsGlslEs(error)) << error;
