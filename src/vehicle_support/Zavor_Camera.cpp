@@ -37,6 +37,13 @@ constexpr float kPostRange = 70;         // m: farther than this the post moves 
 // may show past it. Measured from the wall itself, the pull would carry the
 // eye into the car at such angles.
 constexpr float kWallClearance = 0.5f;
+// m: the near plane from the driver's seat. The windscreen and the side
+// windows come to within 0.15 m of the eye inside the widest view, so the
+// usual 0.3 m cut their glass away above about eye height and the tint
+// stopped in a line across the road. With a 24-bit depth buffer and the
+// track's 2000 m far plane, 5 cm still tells depths apart to about 1 cm at
+// 100 m and 30 cm at 500 m; road paint keeps its own depth offset.
+constexpr float kCabinNearClip = 0.05f;
 
 float yawOf(const eng::Transform& t) {
     const Vec3 f = t.forward();
@@ -132,6 +139,15 @@ void Zavor_Camera::onLateFrame() {
         // stays put and only aims.
         cam->follows.reset(cameraMode == CameraMode::FIXED ? nullptr : car);
         cam->followsRotation = cameraMode == CameraMode::FPS || cameraMode == CameraMode::WHEEL;
+        const bool inCabin = cameraMode == CameraMode::FPS;
+        if (inCabin && !cabinNear_) {
+            ownNearClip_ = cam->nearClip;
+            cam->nearClip = std::fmin(cam->nearClip, kCabinNearClip);
+            cabinNear_ = true;
+        } else if (!inCabin && cabinNear_) {
+            cam->nearClip = ownNearClip_;
+            cabinNear_ = false;
+        }
     }
     shakeOffset_ = {};
     if (shakeTime_ > 0) {

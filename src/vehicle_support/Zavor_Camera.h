@@ -87,4 +87,8 @@ private:
     // frame eases from for the same reason as the wobble: fed back, the pull
     // would lower the view every frame the car stands by the wall.
     eng::Vec3 clearOffset_{};
+    // The driver's view draws with a nearer near plane (see kCabinNearClip);
+    // the camera's own one (m) comes back when the view leaves the seat.
+    bool cabinNear_ = false;
+    float ownNearClip_ = 0.3f;
 };

@@ -3,6 +3,7 @@
 // and the registered assets are the game's.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,9 +18,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/PrefStore.h"
+#include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelPhysics.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/ParticleSystem.h"
 #include "race/SpawnPoint.h"
@@ -145,6 +149,48 @@ TEST_F(CarTemplates_, TheDriversViewLooksOutFromInsideEveryCabin) {
         EXPECT_GT(eye.z, lo.z + 0.3f) << "ahead of the rear window (cabin z " << lo.z << ".." << hi.z << ")";
         EXPECT_LT(eye.z, hi.z - 0.3f) << "behind the windscreen";
         EXPECT_GT(eng::dot(view.transform().forward(), frame.forward()), 0.9999f);
+        engine_->destroy(car);
+        engine_->runFrame(0);
+    }
+}
+
+// From the driver's seat the whole windscreen and the side windows in view
+// lie beyond the near plane: the view clipped the glass above about eye
+// height, and the tint stopped in a line across the road ahead. Leaving the
+// seat gives the camera its own near plane back. Wide phone screens (up to
+// 2.4:1) and the widest chase lens are allowed for.
+TEST_F(CarTemplates_, TheDriversViewSeesAllTheGlassBeforeIt) {
+    eng::GameObject& view = engine_->createObject("Chase Camera");
+    auto& lens = view.addComponent<eng::Camera>();
+    const float ownNear = lens.nearClip;
+    auto& chase = view.addComponent<Zavor_Camera>();
+    const float tanUp = std::tan(chase.TPSMaximumFOV * 0.5f * eng::kDeg2Rad), tanAcross = tanUp * 2.4f;
+    for (const CarRow& row : CarTable::rows()) {
+        SCOPED_TRACE(row.id);
+        eng::GameObject& car = spawn(row.id);
+        chase.SetPlayerCar(&car);
+        chase.cameraMode = Zavor_Camera::CameraMode::FPS;
+        engine_->runFrame(0.02f);
+        const eng::Transform& glass = child(car, "Chassis/Glass").transform();
+        const eng::Mesh& mesh = glass.gameObject().getComponent<eng::MeshFilter>()->mesh();
+        const std::vector<eng::Vec3>& v = mesh.vertices();
+        const std::vector<int>& t = mesh.triangles();
+        float nearest = 1e9f;  // m along the view, of the glass inside the view
+        for (std::size_t k = 0; k + 2 < t.size(); k += 3)
+            for (int i = 0; i <= 8; ++i)
+                for (int j = 0; i + j <= 8; ++j) {
+                    const float a = static_cast<float>(i) / 8, b = static_cast<float>(j) / 8;
+                    const eng::Vec3 local = v[static_cast<std::size_t>(t[k])] * (1 - a - b) +
+                                            v[static_cast<std::size_t>(t[k + 1])] * a + v[static_cast<std::size_t>(t[k + 2])] * b;
+                    const eng::Vec3 p = view.transform().inverseTransformPoint(glass.transformPoint(local));
+                    if (p.z > 0 && std::fabs(p.x) <= p.z * tanAcross && std::fabs(p.y) <= p.z * tanUp)
+                        nearest = std::fmin(nearest, p.z);
+                }
+        EXPECT_LT(nearest, 1.5f) << "no windscreen before the driver";
+        EXPECT_LT(lens.nearClip, nearest * 0.8f) << "the near plane cuts the glass " << nearest << " m before the eye";
+        chase.cameraMode = Zavor_Camera::CameraMode::TPS;
+        engine_->runFrame(0.02f);
+        EXPECT_EQ(lens.nearClip, ownNear) << "the chase view keeps the cabin's near plane";
         engine_->destroy(car);
         engine_->runFrame(0);
     }
