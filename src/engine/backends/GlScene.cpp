@@ -308,10 +308,15 @@ void GlScene::renderWorld(const RenderFrame& frame, const EyeView& eye, const Sk
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
         return a->eyeDepth - a->radius < b->eyeDepth - b->radius;
     });
-    // See-through: marks on the ground first, then far to near.
-    std::sort(clear.begin(), clear.end(), [](const DrawItem* a, const DrawItem* b) {
+    // See-through: marks on the ground first, then far to near. The marks
+    // lie flat on the road, one over another, so the depth of their middles
+    // along the view says nothing of which lies on top (sorted by it, a skid
+    // mark went under the paint it crossed as soon as the view turned
+    // round); they keep the scene's order instead, the later over the
+    // earlier: a car's skid marks over the track's paint.
+    std::stable_sort(clear.begin(), clear.end(), [](const DrawItem* a, const DrawItem* b) {
         if (a->decal != b->decal) return a->decal;
-        return a->eyeDepth > b->eyeDepth;
+        return !a->decal && a->eyeDepth > b->eyeDepth;
     });
 
     // Every program of this eye gets the eye's uniforms once, when first bound.

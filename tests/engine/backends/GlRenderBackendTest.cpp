@@ -403,6 +403,38 @@ TEST_F(GlRenderBackendTest, SkidMarksAndParticlesDraw) {
     EXPECT_EQ(backend_->lastFrameStats().particles, 1);
 }
 
+// A skid mark laid across a painted line lies over it from wherever it is
+// seen: a long centre line reaching far down the road, and a mark across
+// it laid down after it (as a car's marks come after the track's paint).
+TEST_F(GlRenderBackendTest, SkidMarksLieOverThePaintFromEveryView) {
+    addMesh(engine_, "Ground", planeMesh(400), Material::create("Asphalt", Color(0.3f, 0.3f, 0.3f), Finish::Matte), {});
+    auto line = std::make_shared<Mesh>("Centre Line");
+    line->setVertices({{-0.5f, 0.005f, -1}, {-0.5f, 0.005f, 200}, {0.5f, 0.005f, 200}, {0.5f, 0.005f, -1}});
+    line->setNormals({Vec3::up(), Vec3::up(), Vec3::up(), Vec3::up()});
+    line->setUv({{0, 1}, {0, 1}, {1, 1}, {1, 1}});
+    line->setTriangles({0, 1, 2, 0, 2, 3});
+    line->recalculateBounds();
+    addMesh(engine_, "Paint", line, Material::create("Line White", Color(0.92f, 0.92f, 0.9f, 0.92f), Finish::Matte), {});
+    addMesh(engine_, "Skid", planeMesh(2, 0.02f), Material::create("Skidmarks", Color(0.02f, 0.02f, 0.02f, 0.8f), Finish::Matte),
+            {});
+    addSun();
+    Camera& camera = addCamera({0, 3, -8}, {0, 0, 0});
+    struct View {
+        const char* name;
+        Vec3 eye;
+    };
+    const View views[] = {{"along the line", {0, 3, -8}}, {"looking back down it", {0, 3, 8}}, {"from the side", {8, 3, 0.5f}}};
+    for (const View& v : views) {
+        camera.transform().setPosition(v.eye);
+        camera.transform().lookAt({0, 0, 0});
+        render();
+        const Vec3 crossing = camera.worldToScreenPoint({0, 0.02f, 0});
+        const Vec3 paint = camera.worldToScreenPoint({0, 0.005f, 3});
+        EXPECT_LT(at({crossing.x, crossing.y}).brightness(), at({paint.x, paint.y}).brightness() * 0.5f)
+            << v.name << ": the paint covers the skid mark";
+    }
+}
+
 // Widgets: a needle turned by its transform (negative z sweeps clockwise,
 // as the rev counter drives it), a faded group, a slider's fill and a
 // pressed button.
