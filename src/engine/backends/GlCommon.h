@@ -122,11 +122,22 @@ inline Mat4 orthographic(float left, float right, float bottom, float top, float
     return r;
 }
 
-// The normal matrix of trs(): rotation with the inverse scale, as 3x3.
+// The normal matrix of trs(): rotation with the inverse scale, as 3x3, up
+// to a positive factor (the shader normalises). Taken as the scale's
+// cofactors, (sy sz, sx sz, sx sy) with the sign of sx sy sz, which is the
+// inverse times |sx sy sz| and stays defined where an axis is scaled to 0:
+// a box flattened to a sheet keeps its top lit as the sheet's face instead
+// of a zero normal (NaN, a black face in the picture). Divided by its
+// largest part so tiny scales do not underflow. The sign test is the one
+// the scene culls mirrored meshes by (DrawItem::mirrored); they must agree,
+// or a sheet flattened from a mirrored box shows the face it keeps lit
+// from below.
 inline void normalMatrix(Quat rotation, Vec3 scale, float out[9]) {
-    auto inv = [](float s) { return std::fabs(s) > 1e-8f ? 1.0f / s : 0.0f; };
-    const Vec3 axes[3] = {rotation * Vec3::right() * inv(scale.x), rotation * Vec3::up() * inv(scale.y),
-                          rotation * Vec3::forward() * inv(scale.z)};
+    const float sign = scale.x * scale.y * scale.z < 0 ? -1.0f : 1.0f;
+    Vec3 k{scale.y * scale.z * sign, scale.x * scale.z * sign, scale.x * scale.y * sign};
+    const float largest = std::fmax(std::fabs(k.x), std::fmax(std::fabs(k.y), std::fabs(k.z)));
+    if (largest > 0) k = k * (1.0f / largest);
+    const Vec3 axes[3] = {rotation * Vec3::right() * k.x, rotation * Vec3::up() * k.y, rotation * Vec3::forward() * k.z};
     for (int c = 0; c < 3; ++c) {
         out[c * 3 + 0] = axes[c].x;
         out[c * 3 + 1] = axes[c].y;

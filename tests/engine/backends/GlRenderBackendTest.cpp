@@ -334,6 +334,72 @@ TEST_F(GlRenderBackendTest, MirroredMeshesLookLikeThePlainOnes) {
         }
 }
 
+// A mesh stretched or flattened by its object's scale is lit as the same
+// shape built to that size: its normals follow the inverse scale, and a
+// box flattened to a sheet (a zero scale axis) keeps its top lit.
+TEST_F(GlRenderBackendTest, ScaledMeshesAreLitLikeMeshesBuiltToThatSize) {
+    addMesh(engine_, "Ground", planeMesh(200), Material::create("Asphalt", Color(0.5f, 0.5f, 0.5f), Finish::Matte), {});
+    struct Case {
+        const char* name;
+        Vec3 scale;
+    };
+    const Case cases[] = {
+        {"long and low", {2.5f, 0.3f, 1}},
+        {"tall and thin", {0.4f, 2, 0.6f}},
+        {"flattened to a sheet", {1, 0, 1}},
+        {"flattened and mirrored", {-1, 0, 1}},
+    };
+    const Vec3 unit{1.2f, 1.2f, 1.2f};
+    auto size = [&](int i) {
+        const Vec3 s = cases[i].scale;
+        return scale(unit, {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    };
+    std::vector<GameObject*> boxes;
+    for (int i = 0; i < 4; ++i) {
+        GameObject& o = addMesh(engine_, cases[i].name, boxMesh(unit), Material::create("Paint", Color(0.75f, 0.15f, 0.1f), Finish::Gloss),
+                                {-4.5f + 3.0f * static_cast<float>(i), 1.3f, 0});
+        o.transform().setEulerAngles({0, 35, 0});
+        boxes.push_back(&o);
+    }
+    addSun();
+    Camera& camera = addCamera({0, 5, -9}, {0, 0.8f, 0});
+    auto probes = [&](int i) {
+        const Vec3 half = size(i) * 0.5f;
+        const Transform& t = boxes[static_cast<size_t>(i)]->transform();
+        const Quat q = t.rotation();
+        return std::vector<Vec3>{t.position() + q * Vec3{0, half.y, 0}, t.position() + q * Vec3{0, 0, -half.z},
+                                 t.position() + q * Vec3{half.x, 0, 0}};
+    };
+    auto sample = [&](int i) {
+        std::vector<Rgb> out;
+        for (Vec3 p : probes(i)) {
+            const Vec3 s = camera.worldToScreenPoint(p);
+            out.push_back(at({s.x, s.y}, 0));
+        }
+        return out;
+    };
+    std::vector<Rgb> built[4], scaled[4];
+    for (int i = 0; i < 4; ++i)
+        boxes[static_cast<size_t>(i)]->getComponent<MeshFilter>()->sharedMesh = boxMesh(size(i));
+    render();
+    for (int i = 0; i < 4; ++i) built[i] = sample(i);
+    for (int i = 0; i < 4; ++i) {
+        boxes[static_cast<size_t>(i)]->getComponent<MeshFilter>()->sharedMesh = boxMesh(unit);
+        boxes[static_cast<size_t>(i)]->transform().setLocalScale(cases[i].scale);
+    }
+    render();
+    keep("scaled");
+    for (int i = 0; i < 4; ++i) scaled[i] = sample(i);
+    const char* faces[3] = {"top", "front", "right side"};
+    for (int i = 0; i < 4; ++i)
+        for (int f = 0; f < (cases[i].scale.y > 0 ? 3 : 1); ++f) {
+            const Rgb& a = scaled[i][static_cast<size_t>(f)];
+            const Rgb& b = built[i][static_cast<size_t>(f)];
+            EXPECT_LT(a.distance(b), 12.0f) << cases[i].name << ", " << faces[f] << ": " << a.r << " " << a.g << " " << a.b
+                                            << " where the mesh built to size shows " << b.r << " " << b.g << " " << b.b;
+        }
+}
+
 // Tinted glass is seen from both sides (the windscreen from the driver's
 // seat, the side windows from outside): either way what lies behind it
 // shows through, dimmed by the tint alike.
