@@ -14,6 +14,11 @@
 #include "engine/backends/OpenAlAudio.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "support/FreshGame.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 namespace {
 
@@ -90,6 +95,71 @@ TEST(WindowedRun, MinimisedWindowIsSilentAndTheRestoredOneSoundsAgain) {
     EXPECT_TRUE(playedBefore);
     EXPECT_FALSE(playedMinimised) << "the engine sound plays on in a minimised window whose game stands still";
     EXPECT_TRUE(playedRestored) << "the sound did not come back with the window";
+}
+
+// GL objects alive in the current context, by kind: every name the driver
+// has handed out so far is far below the bound.
+struct GlObjects {
+    int buffers = 0, textures = 0, vertexArrays = 0, programs = 0, framebuffers = 0;
+    bool operator==(const GlObjects&) const = default;
+};
+GlObjects liveGlObjects() {
+    GlObjects n;
+    for (GLuint name = 1; name < 20000; ++name) {
+        n.buffers += glIsBuffer(name) ? 1 : 0;
+        n.textures += glIsTexture(name) ? 1 : 0;
+        n.vertexArrays += glIsVertexArray(name) ? 1 : 0;
+        n.programs += glIsProgram(name) ? 1 : 0;
+        n.framebuffers += glIsFramebuffer(name) ? 1 : 0;
+    }
+    return n;
+}
+std::string describe(const GlObjects& n) {
+    return std::to_string(n.buffers) + " buffers, " + std::to_string(n.textures) + " textures, " +
+           std::to_string(n.vertexArrays) + " vertex arrays, " + std::to_string(n.programs) + " programs, " +
+           std::to_string(n.framebuffers) + " framebuffers";
+}
+
+// Going from the garage to the race and back, again and again, frees what
+// the scene that was left drew with and makes it again for the one entered:
+// each scene holds as many GL objects on its sixth visit as on its second
+// (the first sets up the save and fills the shared shape cache, and copies
+// of meshes still alive outlast a scene by a few seconds), and no drawing
+// pass of either raises a GL error (the error flag stays set until read,
+// so one read a scene catches any pass).
+TEST(WindowedRun, GarageAndRaceLeaveNoGlObjectsBehind) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/test runs the suite under xvfb-run)";
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    FreshGame game(true);
+    eng::Engine& engine = game.engine();
+    app::Options options;
+    options.width = 320;
+    options.height = 180;
+    app::WindowedRun run(options, engine);
+    if (!run.ok()) GTEST_SKIP() << "no window with OpenGL 3.3 here: " << run.error();
+    engine.loadSceneNow("Garage_scene");  // the start-up, as the game begins
+    engine.runFrame(0.02f);
+    GlObjects firstRace, firstGarage;
+    for (int visit = 1; visit <= 6; ++visit) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        engine.loadSceneNow("TestPad");
+        for (int frame = 0; frame < 20; ++frame) engine.runFrame(0.02f);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "in the race";
+        const GlObjects race = liveGlObjects();
+        engine.loadSceneNow("Garage_scene");
+        for (int frame = 0; frame < 3; ++frame) engine.runFrame(0.02f);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "in the garage";
+        const GlObjects garage = liveGlObjects();
+        if (visit == 1) continue;
+        if (visit == 2) {
+            firstRace = race;
+            firstGarage = garage;
+            EXPECT_GT(race.buffers, garage.buffers) << "the race drew nothing of its own";
+        }
+        EXPECT_EQ(race, firstRace) << describe(race) << " in the race, " << describe(firstRace) << " on the second visit";
+        EXPECT_EQ(garage, firstGarage) << describe(garage) << " in the garage, " << describe(firstGarage)
+                                       << " on the second visit";
+    }
 }
 
 }  // namespace
