@@ -1,0 +1,86 @@
+// Deferred destruction: the end-of-frame pass that runs the disabled and
+// destroyed hooks of everything marked destroyed and frees it (the rules are
+// in docs/engine.md, "Hooks of a component").
+#include <unordered_set>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneVersion.h"
+
+namespace eng {
+
+template <class Pred> void Engine::dropComponents(Pred gone) {
+    for (std::vector<Component*>* list : {&components_, &pendingStart_, &physicsStepComponents_, &frameComponents_,
+                                          &lateFrameComponents_, &routineOwners_})
+        std::erase_if(*list, gone);
+}
+
+void Engine::forgetComponent(Component* c) {
+    dropComponents([c](Component* x) { return x == c; });
+}
+
+void Engine::destroyPending() {
+    // Destroyed hooks may destroy more; loop until nothing is queued.
+    while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
+        std::vector<Component*> comps;
+        comps.swap(destroyComponentQueue_);
+        for (Component* c : comps) destroyComponentNow(*c);
+
+        std::vector<GameObject*> queued;
+        queued.swap(destroyQueue_);
+        std::vector<GameObject*> dying;
+        std::unordered_set<GameObject*> dyingSet;
+        for (GameObject* o : queued) {
+            // A child queued with its parent goes with the parent.
+            if (!o->lifeToken_->alive || dyingSet.count(o)) continue;
+            std::vector<GameObject*> sub;
+            collectHierarchy(*o, sub);
+            destroyHierarchyHooks(sub);
+            o->transform_.detachFromParent();
+            for (GameObject* g : sub)
+                if (dyingSet.insert(g).second) dying.push_back(g);
+        }
+        if (dying.empty()) continue;
+        SceneVersion::bump();
+        for (GameObject* g : dying) {
+            g->lifeToken_->alive = false;
+            for (const auto& c : g->components_) c->lifeToken_->alive = false;
+        }
+        dropComponents([](Component* c) { return !c->lifeToken_->alive; });
+        std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return !g->lifeToken_->alive; });
+    }
+}
+
+void Engine::destroyHierarchyHooks(const std::vector<GameObject*>& sub) {
+    // Disabled hooks of the whole hierarchy first, then destroyed hooks, so a
+    // destroyed hook still finds its siblings intact.
+    for (GameObject* g : sub)
+        for (std::size_t i = 0; i < g->components_.size(); ++i) {
+            Component& c = *g->components_[i];
+            runDisabled(c);
+            c.stopAllRoutines();
+        }
+    for (GameObject* g : sub)
+        for (std::size_t i = 0; i < g->components_.size(); ++i) {
+            Component& c = *g->components_[i];
+            if (c.created_ && c.lifeToken_->alive) guarded(&c, "onDestroyed", [&] { c.onDestroyed(); });
+        }
+    const std::vector<SystemSlot> systems = systems_;
+    for (GameObject* g : sub)
+        for (const SystemSlot& s : systems)
+            guarded(nullptr, s.system->systemName(), [&] { s.system->onObjectDestroyed(*g); });
+}
+
+void Engine::destroyComponentNow(Component& c) {
+    if (!c.lifeToken_->alive) return;
+    runDisabled(c);
+    c.stopAllRoutines();
+    if (c.created_) guarded(&c, "onDestroyed", [&] { c.onDestroyed(); });
+    c.lifeToken_->alive = false;
+    SceneVersion::bump();
+    Component* raw = &c;
+    forgetComponent(raw);
+    auto& list = c.object_->components_;
+    std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == raw; });
+}
+
+}  // namespace eng
