@@ -278,8 +278,10 @@ private:
     void startAndStep(Component& c);
     void forgetComponent(Component* c);
     // Drops the components `gone` accepts from every list of components the
-    // engine keeps (all, pending start, each hook walk, routine owners):
-    // one place, so a new list cannot be missed by one of the removals.
+    // engine keeps (all, pending start, each hook walk, routine owners, the
+    // destroy queue: a destroyed hook may queue a component that goes with
+    // its object in the same pass): one place, so a new list cannot be
+    // missed by one of the removals.
     template <class Pred> void dropComponents(Pred gone);
     void listRoutineOwner(Component& c);
     void stepRoutines();

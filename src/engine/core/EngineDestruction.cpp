@@ -10,7 +10,7 @@ namespace eng {
 
 template <class Pred> void Engine::dropComponents(Pred gone) {
     for (std::vector<Component*>* list : {&components_, &pendingStart_, &physicsStepComponents_, &frameComponents_,
-                                          &lateFrameComponents_, &routineOwners_})
+                                          &lateFrameComponents_, &routineOwners_, &destroyComponentQueue_})
         std::erase_if(*list, gone);
 }
 
