@@ -287,6 +287,7 @@ private:
     void stepRoutines();
     void destroyPending();
     void destroyHierarchyHooks(const std::vector<GameObject*>& subtree);
+    void cutDyingLinks(const std::vector<GameObject*>& dying);
     void destroyComponentNow(Component& c);
     void runSceneLoad(const std::string& name);
 

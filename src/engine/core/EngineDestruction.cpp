@@ -45,8 +45,34 @@ void Engine::destroyPending() {
             g->lifeToken_->alive = false;
             for (const auto& c : g->components_) c->lifeToken_->alive = false;
         }
+        cutDyingLinks(dying);
         dropComponents([](Component* c) { return !c->lifeToken_->alive; });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return !g->lifeToken_->alive; });
+    }
+}
+
+// The subtrees were taken before their hooks ran, and a hook may have moved
+// an object across their edge or made one under a dying object. One moved
+// out had its hooks as part of the subtree and dies with it, so it leaves its
+// new, live parent. One that is under a dying object now had no hooks yet: it
+// leaves that parent and goes in the next round, with its hooks, as if
+// destroyed on its own. Either way no live object keeps a freed parent or
+// child. Called once `dying` is marked dead: what is still alive here lies
+// outside this round.
+void Engine::cutDyingLinks(const std::vector<GameObject*>& dying) {
+    for (GameObject* g : dying) {
+        const Transform* parent = g->transform_.parent();
+        if (parent && parent->gameObject().lifeToken_->alive) g->transform_.detachFromParent();
+        const std::vector<Transform*> children = g->transform_.children();
+        for (Transform* c : children) {
+            GameObject& child = c->gameObject();
+            if (!child.lifeToken_->alive) continue;
+            c->detachFromParent();
+            if (child.destroyPending_)
+                destroyQueue_.push_back(&child);  // marked with a subtree it has left since
+            else
+                destroy(child);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // The end-of-frame destruction pass when the hooks it runs change what it is
-// destroying. Memory faults here show up under the
+// destroying: components destroyed, objects moved across the dying
+// hierarchy's edge or made under it. Memory faults here show up under the
 // sanitizer build; the counts below show what a player would see.
 #include <gtest/gtest.h>
 
@@ -82,6 +83,65 @@ TEST_F(DestructionTest, ComponentDestroyedByAHookOfItsDyingObjectGoesOnce) {
         EXPECT_EQ(countOf("car.destroyed"), 2);
         EXPECT_EQ(countOf("wheel.destroyed"), 1);
         e.runFrame(0.02f);
+    }
+}
+
+// A hook of a dying object moves objects across its hierarchy's edge (a
+// wheel thrown clear of the wreck, a marker parked under it) or makes a new
+// one under it. Whatever ends the pass under a freed object goes with it, and
+// nothing live keeps a freed object as parent or child.
+TEST_F(DestructionTest, ObjectsMovedAcrossADyingHierarchyByItsHooks) {
+    enum class Move { ChildOut, LiveIn, MadeUnder };
+    struct Case {
+        const char* what;
+        Move move;
+        bool inDisabledHook;
+    };
+    const Case cases[] = {
+        {"destroyed hook moves a child out to a live object", Move::ChildOut, false},
+        {"disabled hook moves a child out to a live object", Move::ChildOut, true},
+        {"destroyed hook moves a live object in", Move::LiveIn, false},
+        {"disabled hook moves a live object in", Move::LiveIn, true},
+        {"destroyed hook makes an object under the dying one", Move::MadeUnder, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gTrace.clear();
+        Engine e;
+        GameObject& yard = e.createObject("yard");
+        GameObject& car = e.createObject("car");
+        GameObject& wheel = e.createObject("wheel", &car.transform());
+        wheel.addComponent<Dying>();
+        GameObject& marker = e.createObject("marker");
+        marker.addComponent<Dying>();
+        Ref<GameObject> wheelRef(&wheel), markerRef(&marker);
+        std::function<void()> act;
+        switch (c.move) {
+            case Move::ChildOut: act = [&] { wheel.transform().setParent(&yard.transform()); }; break;
+            case Move::LiveIn: act = [&] { marker.transform().setParent(&car.transform()); }; break;
+            case Move::MadeUnder:
+                act = [&] { e.createObject("debris", &car.transform()).addComponent<Dying>(); };
+                break;
+        }
+        auto& hooks = car.addComponent<Dying>();
+        (c.inDisabledHook ? hooks.whenDisabled : hooks.whenDestroyed) = act;
+        e.destroy(car);
+        e.runFrame(0.02f);
+        EXPECT_EQ(yard.transform().childCount(), 0) << "a freed object is not left among the yard's children";
+        EXPECT_FALSE(wheelRef) << "the wheel went with the car it was under when destroyed";
+        if (c.move == Move::LiveIn) {
+            EXPECT_FALSE(markerRef) << "what ends the pass under the car goes with it";
+            EXPECT_EQ(countOf("marker.disabled"), 1);
+            EXPECT_EQ(countOf("marker.destroyed"), 1);
+        }
+        if (c.move == Move::MadeUnder) {
+            EXPECT_EQ(e.find("debris"), nullptr);
+            EXPECT_EQ(countOf("debris.destroyed"), 1);
+        }
+        e.runFrame(0.02f);
+        e.runFrame(0.02f);
+        EXPECT_EQ(e.rootObjects().size(), c.move == Move::LiveIn ? 1u : 2u);
+        EXPECT_EQ(log::count(LogLevel::Error, "exception"), 0u);
     }
 }
 
