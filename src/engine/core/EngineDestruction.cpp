@@ -47,6 +47,8 @@ void Engine::destroyPending() {
         }
         cutDyingLinks(dying);
         dropComponents([](Component* c) { return !c->lifeToken_->alive; });
+        // One moved out by a hook may have queued itself (Transform::setParent).
+        std::erase_if(destroyQueue_, [&](GameObject* g) { return dyingSet.count(g) != 0; });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return !g->lifeToken_->alive; });
     }
 }

@@ -62,6 +62,10 @@ void Transform::setParent(Transform* parent, bool keepWorldPose) {
     } else {
         owner_->scene_ = owner_->engine().activeScene();
     }
+    // Marked destroyed, it stays so wherever it goes. Queued on its own, it
+    // is freed at the end of the frame even when it leaves the hierarchy of
+    // the object whose destruction marked it (a second entry is harmless).
+    if (owner_->destroyPending_) owner_->engine().destroyQueue_.push_back(owner_);
     if (keepWorldPose) {
         setPosition(worldPos);
         setRotation(worldRot);

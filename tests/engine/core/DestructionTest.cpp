@@ -145,4 +145,25 @@ TEST_F(DestructionTest, ObjectsMovedAcrossADyingHierarchyByItsHooks) {
     }
 }
 
+// An object marked destroyed stays destroyed when something moves it out of
+// the hierarchy whose destruction marked it: it still gets its hooks and is
+// freed at the end of the frame instead of lingering, skipped by every walk.
+TEST_F(DestructionTest, MarkedChildMovedOutDuringTheFrameStillGoes) {
+    Engine e;
+    GameObject& yard = e.createObject("yard");
+    GameObject& car = e.createObject("car");
+    GameObject& wheel = e.createObject("wheel", &car.transform());
+    wheel.addComponent<Dying>();
+    Ref<GameObject> wheelRef(&wheel);
+    e.destroy(car);
+    wheel.transform().setParent(&yard.transform());
+    EXPECT_TRUE(wheel.destroyed());
+    e.runFrame(0.02f);
+    EXPECT_FALSE(wheelRef);
+    EXPECT_EQ(countOf("wheel.disabled"), 1);
+    EXPECT_EQ(countOf("wheel.destroyed"), 1);
+    EXPECT_EQ(yard.transform().childCount(), 0);
+    EXPECT_EQ(e.componentCount(), 0u);
+}
+
 }  // namespace
