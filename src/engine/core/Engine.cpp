@@ -101,8 +101,13 @@ void Engine::collectHierarchy(GameObject& root, std::vector<GameObject*>& out) c
 
 // --- component lifecycle -------------------------------------------------------
 
+// A component marked destroyed, itself or through its object, gets no hook
+// but the disabled and destroyed hooks of the end of the frame: neither
+// created nor enabled may start again after the mark, or a destroyed hook
+// could be followed by an enabled one with no disabled hook to undo it.
 bool Engine::shouldBeEnabled(const Component& c) const {
-    return c.enabled_ && c.created_ && !c.destroyPending_ && c.object_->activeInHierarchy();
+    return c.enabled_ && c.created_ && !c.destroyPending_ && !c.object_->destroyPending_ &&
+           c.object_->activeInHierarchy();
 }
 
 void Engine::componentAttached(Component& c) {
@@ -118,7 +123,7 @@ void Engine::componentAttached(Component& c) {
 }
 
 void Engine::runCreated(Component& c) {
-    if (c.created_) return;
+    if (c.created_ || c.destroyPending_ || c.object_->destroyPending_) return;
     c.created_ = true;
     guarded(&c, "onCreated", [&] { c.onCreated(); });
 }

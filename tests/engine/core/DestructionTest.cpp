@@ -17,11 +17,13 @@ namespace {
 
 std::vector<std::string> gTrace;
 
-// Records its disabled and destroyed hooks as "<object>.<hook>" and runs an
-// action the case gives it in each.
+// Records its hooks as "<object>.<hook>" and runs an action the case gives
+// it in its disabled and destroyed hooks.
 class Dying : public Component {
 public:
     std::function<void()> whenDisabled, whenDestroyed;
+    void onCreated() override { gTrace.push_back(name() + ".created"); }
+    void onEnabled() override { gTrace.push_back(name() + ".enabled"); }
     void onDisabled() override {
         gTrace.push_back(name() + ".disabled");
         if (whenDisabled) whenDisabled();
@@ -164,6 +166,70 @@ TEST_F(DestructionTest, MarkedChildMovedOutDuringTheFrameStillGoes) {
     EXPECT_EQ(countOf("wheel.destroyed"), 1);
     EXPECT_EQ(yard.transform().childCount(), 0);
     EXPECT_EQ(e.componentCount(), 0u);
+}
+
+// Once its object is marked destroyed a component gets no hook but the
+// disabled and destroyed hooks of the end of the frame: not one added to it
+// then, not one a hook turns on again, not one of a never-active part that
+// is activated then. Whatever it got, an enabled hook is undone by a
+// disabled hook before its destroyed hook.
+TEST_F(DestructionTest, NoHooksStartOnAMarkedObject) {
+    struct Case {
+        const char* what;
+        std::function<void(Engine&, GameObject& car, Dying& first, Dying& second)> act;
+    };
+    const Case cases[] = {
+        {"a component added after the destroy call",
+         [](Engine& e, GameObject& car, Dying&, Dying&) {
+             e.destroy(car);
+             car.addComponent<Dying>();
+         }},
+        {"a component added by a destroyed hook",
+         [](Engine& e, GameObject& car, Dying&, Dying& second) {
+             second.whenDestroyed = [&car] { car.addComponent<Dying>(); };
+             e.destroy(car);
+         }},
+        {"a destroyed hook turns on a sibling whose destroyed hook has run",
+         [](Engine& e, GameObject& car, Dying& first, Dying& second) {
+             second.whenDestroyed = [&first] {
+                 first.setEnabled(false);
+                 first.setEnabled(true);
+             };
+             e.destroy(car);
+         }},
+        {"a disabled sibling turned on after the destroy call",
+         [](Engine& e, GameObject& car, Dying& first, Dying&) {
+             first.setEnabled(false);
+             e.destroy(car);
+             first.setEnabled(true);
+         }},
+        {"an inactive child activated after the destroy call",
+         [](Engine& e, GameObject& car, Dying&, Dying&) {
+             GameObject& spare = e.createObject("spare", &car.transform());
+             spare.setActive(false);
+             spare.addComponent<Dying>();
+             e.destroy(car);
+             spare.setActive(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        GameObject& car = e.createObject("car");
+        auto& first = car.addComponent<Dying>();
+        auto& second = car.addComponent<Dying>();
+        gTrace.clear();
+        c.act(e, car, first, second);
+        e.runFrame(0.02f);
+        for (const std::string& hook : gTrace) {
+            EXPECT_EQ(hook.find(".created"), std::string::npos) << hook;
+            EXPECT_EQ(hook.find(".enabled"), std::string::npos) << hook;
+            EXPECT_EQ(hook.find("spare."), std::string::npos) << hook;
+        }
+        EXPECT_EQ(countOf("car.disabled"), 2) << "the two that were on when the car was destroyed";
+        EXPECT_EQ(countOf("car.destroyed"), 2);
+        EXPECT_EQ(e.componentCount(), 0u);
+    }
 }
 
 }  // namespace
