@@ -42,9 +42,9 @@ inline const TimeState& state() {
 inline float deltaTime() { return detail::state().deltaTime; }
 float unscaledDeltaTime();
 inline float fixedDeltaTime() { return detail::state().fixedDeltaTime; }
-void setFixedDeltaTime(float seconds);  // clamped to a sane 0.001..0.1 s
+void setFixedDeltaTime(float seconds);  // clamped to a sane 0.001..0.1 s; NaN is logged and ignored
 float timeScale();
-void setTimeScale(float scale);         // negative becomes 0
+void setTimeScale(float scale);         // negative or NaN becomes 0; +infinity is logged and ignored
 double time();                          // physics clock inside physics steps
 double realtimeSinceStartup();
 long frameCount();

@@ -248,6 +248,46 @@ TEST_F(FrameTest, AFrameOfNoValidLengthLeavesTheClocksAndTheNextFramesRunOn) {
     }
 }
 
+// The step length and time scale setters keep the clocks usable whatever
+// they are handed: a value that would leave the physics or the game clock
+// stuck for good is refused with an error line and the old value stays.
+TEST_F(FrameTest, ClockSettersKeepTheClocksUsable) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float step, scale;        // handed to the setters
+        float wantStep, wantScale;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"plain values", 0.01f, 0.5f, 0.01f, 0.5f, false},
+        {"out of range step, negative scale", 0.5f, -2.0f, 0.1f, 0.0f, false},
+        {"infinite step, NaN scale", -inf, nan, 0.001f, 0.0f, false},
+        {"NaN step", nan, 1.0f, 0.02f, 1.0f, true},
+        {"infinite scale", 0.02f, inf, 0.02f, 1.0f, true},
+    };
+    struct Steps : Component {
+        int n = 0;
+        void onPhysicsStep() override { ++n; }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log::clearLines();
+        Engine e;
+        auto& st = e.createObject("p").addComponent<Steps>();
+        Time::setFixedDeltaTime(c.step);
+        Time::setTimeScale(c.scale);
+        EXPECT_EQ(Time::fixedDeltaTime(), c.wantStep);
+        EXPECT_EQ(Time::timeScale(), c.wantScale);
+        EXPECT_EQ(log::count(LogLevel::Error, "fix: pass a") > 0, c.logged);
+        Time::setTimeScale(1);
+        e.runFrames(10, 0.02f);
+        EXPECT_GT(st.n, 0) << "physics steps run";
+        EXPECT_NEAR(e.time().time, 0.2, 1e-6) << "the game clock runs";
+    }
+}
+
 // Game time is read from the current engine without going through
 // Engine::current(): it must follow the engine that is current, a newer one
 // made while another runs, none once the current one dies (a throw naming
