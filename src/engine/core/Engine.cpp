@@ -318,9 +318,11 @@ template <class F> void Engine::walkComponents(std::vector<Component*>& list, co
 // virtual call per system and hook saved on every frame), and a system whose
 // class leaves this phase to EngineSystem's empty hook is not visited: most
 // systems take part in one or two of the five phases. A hook may add or
-// remove systems; from then on the walk goes on as an index loop over every
-// system, from the place after the one just called, which is how the walk
-// has always treated such changes.
+// remove systems (a click in the UI phase that makes the first host-answer
+// timer, order 0), which re-sorts systems_ under the walk: from then on it
+// goes on from the place after the one just called, by order, not by index,
+// so a system is called at most once a phase and none after that place is
+// skipped. One added before that place takes part from the next walk on.
 template <class F> void Engine::walkSystems(EngineSystem::FramePhase phase, F&& call) {
     const auto callOne = [&](EngineSystem* s) {
         try {
@@ -332,15 +334,27 @@ template <class F> void Engine::walkSystems(EngineSystem::FramePhase phase, F&& 
         }
     };
     const std::uint64_t version = systemsVersion_;
+    const std::uint64_t walk = ++systemWalks_;
     const std::vector<std::uint32_t>& slots = phaseSlots_[static_cast<std::size_t>(std::countr_zero(
         static_cast<unsigned>(phase)))];
     for (std::size_t k = 0; k < slots.size(); ++k) {
-        std::size_t i = slots[k];
-        callOne(systems_[i].system);
+        SystemSlot& slot = systems_[slots[k]];
+        slot.walked = walk;
+        int order = slot.order;
+        callOne(slot.system);
         if (systemsVersion_ == version) continue;
-        for (++i; i < systems_.size(); ++i)
-            if (systems_[i].phases & phase) callOne(systems_[i].system);
-        return;
+        // Rare: each call may change the list again, so look afresh every
+        // time for the first system of this phase not called in this walk
+        // whose order does not come before the last one called.
+        for (;;) {
+            const auto next = std::find_if(systems_.begin(), systems_.end(), [&](const SystemSlot& s) {
+                return (s.phases & phase) && s.walked != walk && s.order >= order;
+            });
+            if (next == systems_.end()) return;
+            next->walked = walk;
+            order = next->order;
+            callOne(next->system);
+        }
     }
 }
 

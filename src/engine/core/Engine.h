@@ -253,6 +253,7 @@ private:
         EngineSystem* system;
         int order;
         std::uint8_t phases;  // EngineSystem::FramePhase bits the frame walks call it in
+        std::uint64_t walked = 0;  // the last walkSystems that called it (systemWalks_)
     };
 
     // lifecycle
@@ -329,6 +330,7 @@ private:
     void listPhaseSlots();
     const std::uint64_t id_;               // unique in the process, for the system() caches
     std::uint64_t systemsVersion_ = 0;     // moves with every addSystem / removeSystem
+    std::uint64_t systemWalks_ = 0;        // walkSystems calls so far
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
 };
 

@@ -1,6 +1,7 @@
 // Routines, time, scenes and host message calls.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -427,6 +428,61 @@ TEST_F(FrameTest, SystemsMadeByTypeGetEveryPhaseTheyOverrideInOrder) {
         EXPECT_EQ(log, "adds-end;inherited-end;draw;draw;");
     }
     calls = nullptr;
+}
+
+// A system's phase hook that adds or removes systems re-sorts the list
+// under the walk. The walk still calls each system at most once in that
+// phase and skips none whose place comes after the one just called; one
+// added before that place starts with the next walk.
+TEST_F(FrameTest, SystemsAddedOrRemovedDuringAPhaseAreCalledOnceInOrder) {
+    struct Named : EngineSystem {
+        explicit Named(std::string n) : name(std::move(n)) {}
+        std::string name;
+        std::string* trace = nullptr;
+        std::function<void()> once;
+        const char* systemName() const override { return name.c_str(); }
+        void onFrameEnd(Engine&) override {
+            *trace += name;
+            if (auto act = std::exchange(once, nullptr)) act();
+        }
+    };
+    enum class Act { AddBefore, AddAfter, RemoveEarlier, RemoveItself, RemoveLater };
+    struct Case {
+        const char* what;
+        Act act;
+        const char* thisFrame;
+        const char* nextFrame;
+    };
+    const Case cases[] = {
+        {"b adds c before itself", Act::AddBefore, "abd", "acbd"},
+        {"b adds c after itself", Act::AddAfter, "abcd", "abcd"},
+        {"b removes a", Act::RemoveEarlier, "abd", "bd"},
+        {"b removes itself", Act::RemoveItself, "abd", "ad"},
+        {"b removes d", Act::RemoveLater, "ab", "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string trace;
+        Named a("a"), b("b"), sc("c"), d("d");
+        for (Named* n : {&a, &b, &sc, &d}) n->trace = &trace;
+        Engine e;
+        e.addSystem(&a, 0);
+        e.addSystem(&b, 10);
+        e.addSystem(&d, 20);
+        switch (c.act) {
+            case Act::AddBefore: b.once = [&] { e.addSystem(&sc, 5); }; break;
+            case Act::AddAfter: b.once = [&] { e.addSystem(&sc, 15); }; break;
+            case Act::RemoveEarlier: b.once = [&] { e.removeSystem(&a); }; break;
+            case Act::RemoveItself: b.once = [&] { e.removeSystem(&b); }; break;
+            case Act::RemoveLater: b.once = [&] { e.removeSystem(&d); }; break;
+        }
+        e.runFrame(0.02f);
+        EXPECT_EQ(trace, c.thisFrame);
+        trace.clear();
+        e.runFrame(0.02f);
+        EXPECT_EQ(trace, c.nextFrame);
+        for (Named* n : {&a, &b, &sc, &d}) e.removeSystem(n);
+    }
 }
 
 TEST_F(FrameTest, SceneLoadKeepsSurvivorsDestroysTheRestAndUnknownNamesStay) {
