@@ -6,8 +6,8 @@
 //   onCreated      once, when the object first becomes active in the hierarchy
 //   onEnabled      each time the component becomes enabled on an active object
 //   onDisabled     each time it stops being so, and before onDestroyed
-//   onStarted      once, before the first frame hook (and before the first
-//                  physics-step hook) of an enabled component on an active object
+//   onStarted      once, before the first frame, late frame or physics-step
+//                  hook of an enabled component on an active object
 //   onFrame, onLateFrame, onPhysicsStep
 //   onCollisionBegun, onTriggerEntered, onTriggerLeft   (sent by the physics world)
 //   onDestroyed    once, at the end of the frame the component was destroyed in

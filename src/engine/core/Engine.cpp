@@ -305,11 +305,20 @@ void Engine::logHookError(Component* component, const char* hook, const char* wh
 
 template <class F> void Engine::walkComponents(std::vector<Component*>& list, const char* hook, F&& call) {
     // Index loop over the size at the start: components added by a hook wait
-    // for the next frame, and nothing is freed before the end of the frame.
+    // for the next walk, and nothing is freed before the end of the frame.
+    // The frame's starters ran before the frame walk, so one not started yet
+    // was turned on by a hook since (an earlier frame hook enabled it, a frame
+    // hook or routine added it before the late walk): it starts here, at its
+    // place, as the physics-step walk starts its own, and its hook runs only
+    // if its started hook left it on.
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = list[i];
         if (!c->isActiveAndEnabled()) continue;
+        if (!c->started_) [[unlikely]] {
+            ensureStarted(*c);
+            if (!c->isActiveAndEnabled()) continue;
+        }
         guarded(c, hook, [&] { call(*c); });
     }
 }

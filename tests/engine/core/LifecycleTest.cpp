@@ -1,6 +1,8 @@
 // Hook order, error isolation, structural changes during a walk, templates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -209,6 +211,87 @@ TEST_F(LifecycleTest, ComponentEnabledDuringAStepStartsInComponentOrder) {
     const std::vector<std::string> expected{"enabler.physics", "after.started", "last.physics", "before.started"};
     EXPECT_EQ(gTrace, expected) << "the one behind the walk starts with the frame's late starters";
     EXPECT_EQ(hidden.frames, 2);
+}
+
+// Hooks of its own, and a change it makes once, from the hook it is told.
+class FrameActor : public Component {
+public:
+    enum class When { Never, Frame, Late };
+    When when = When::Never;
+    std::function<void()> act;
+    bool offWhenStarted = false;
+    void onStarted() override {
+        rec("started");
+        if (offWhenStarted) setEnabled(false);
+    }
+    void onFrame() override {
+        rec("frame");
+        if (when == When::Frame) fire();
+    }
+    void onLateFrame() override {
+        rec("late");
+        if (when == When::Late) fire();
+    }
+    Routine addsLater(std::function<void()> then) {
+        co_await nextFrame();
+        then();
+    }
+
+private:
+    void rec(const char* hook) { gTrace.push_back(name() + "." + hook); }
+    void fire() {
+        when = When::Never;
+        act();
+    }
+};
+
+// A component that a frame hook, a late frame hook or a routine enables or
+// adds gets its started hook before its first frame or late frame hook, in
+// the walk that reaches it, as the physics-step walk does; one whose started
+// hook turns it off gets neither.
+TEST_F(LifecycleTest, ComponentTurnedOnDuringTheFrameStartsBeforeItsFirstFrameHook) {
+    using When = FrameActor::When;
+    struct Case {
+        const char* what;
+        When when;  // Never: a routine of the first component acts
+        bool add;   // add "b" instead of enabling it
+        bool offWhenStarted;
+        std::vector<std::string> trace;  // of the frame the change happens in
+    };
+    const Case cases[] = {
+        {"a frame hook enables a later one", When::Frame, false, false,
+         {"a.frame", "b.started", "b.frame", "a.late", "b.late"}},
+        {"a frame hook enables one that turns itself off", When::Frame, false, true,
+         {"a.frame", "b.started", "a.late"}},
+        {"a frame hook adds one", When::Frame, true, false, {"a.frame", "a.late", "b.started", "b.late"}},
+        {"a late frame hook enables a later one", When::Late, false, false, {"a.frame", "a.late", "b.started", "b.late"}},
+        {"a routine adds one", When::Never, true, false, {"a.frame", "a.late", "b.started", "b.late"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        auto& a = e.createObject("a").addComponent<FrameActor>();
+        FrameActor* b = nullptr;
+        const auto turnOn = [&] {
+            if (c.add) b = &e.createObject("b").addComponent<FrameActor>();
+            else b->setEnabled(true);
+            b->offWhenStarted = c.offWhenStarted;
+        };
+        if (!c.add) {
+            b = &e.createObject("b").addComponent<FrameActor>();
+            b->setEnabled(false);
+        }
+        e.runFrame(0.01f);
+        gTrace.clear();
+        a.act = turnOn;
+        a.when = c.when;
+        if (c.when == When::Never) a.startRoutine("adds", a.addsLater(turnOn));
+        e.runFrame(0.01f);  // half a step: no physics step, so only the frame walks can start it
+        EXPECT_EQ(gTrace, c.trace);
+        gTrace.clear();
+        e.runFrame(0.01f);
+        EXPECT_EQ(std::count(gTrace.begin(), gTrace.end(), "b.started"), 0) << "started runs once";
+    }
 }
 
 // Started in the physics-step walk, then stepped unless its started hook
