@@ -380,6 +380,17 @@ std::vector<std::string> PrefStore::keys() const {
 
 void PrefStore::runWrite(std::string_view key, Stmt which, const std::function<void(sqlite3_stmt*)>& bind) {
     if (beforeWrite) beforeWrite(key);
+    // SQLite ends a transaction itself on some failures (disk full, I/O
+    // error). A write made after that, by a caller that caught the error and
+    // went on, would be committed alone at once while the Transaction's
+    // commit() reports the batch rolled back: refuse it, so the batch stays
+    // all or nothing.
+    if (txDepth_ > 0 && sqlite3_get_autocommit(db_)) {
+        txDoomed_ = true;
+        throw PrefStoreError("writing key \"" + std::string(key) + "\" refused in preference store " +
+                             describe(path_) + ": a failed write already ended its Transaction; fix: let that "
+                             "error end the Transaction and write the batch again");
+    }
     sqlite3_stmt* s = stmt(which);
     StmtUse use{s};
     bind(s);

@@ -40,7 +40,9 @@
 // (folder not creatable, no permission, read-only) throws PrefStoreError
 // naming the path and the fix. A read or write that SQLite refuses later (disk
 // full, another process holding the lock past the 5 s busy wait) throws
-// PrefStoreError too; a write that throws has changed nothing.
+// PrefStoreError too; a write that throws has changed nothing. Inside a
+// Transaction such a failure may end the batch in SQLite itself: every later
+// write of that Transaction then throws without writing, and commit() throws.
 //
 // Threads. A store is used from one thread at a time (the main thread in the
 // game); its cached statements are not shared safely between threads.

@@ -2,6 +2,7 @@
 // surviving SIGKILL, recovery from damaged files, and the data folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -239,6 +240,55 @@ TEST(PrefStoreTransaction, AbandonedOrFailedBatchLeavesNothing) {
     auto store = PrefStore::open(file);
     EXPECT_EQ(store->keys(), (std::vector<std::string>{"kept", "solo"}));
     EXPECT_EQ(store->getInt("kept"), 1);
+}
+
+// A real disk failure inside a batch (here the file size limit, which the
+// kernel enforces like a full disk) ends the transaction in SQLite itself. A
+// caller that catches that error and writes on must not get the later write
+// committed alone while commit() reports the batch rolled back. Run in a
+// child process, as the limit holds for the whole process.
+TEST(PrefStoreTransaction, WriteAfterADiskFailureInABatchIsRefused) {
+    TempFolder tmp;
+    const fs::path file = tmp / "prefs.sqlite";
+    PrefStore::open(file)->setInt("kept", 1);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing the process
+        int threw = 0;
+        try {
+            auto store = PrefStore::open(file);
+            const rlimit limit{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            PrefStore::Transaction tx(*store);
+            store->setInt("before", 1);
+            // Larger than SQLite's page cache, so it spills into the file
+            // inside the batch, and that fails.
+            try {
+                store->setString("big", std::string(8 << 20, 'x'));
+            } catch (const PrefStoreError&) {
+                threw |= 1;
+            }
+            try {
+                store->setInt("after", 1);
+            } catch (const PrefStoreError&) {
+                threw |= 2;
+            }
+            try {
+                tx.commit();
+            } catch (const PrefStoreError&) {
+                threw |= 4;
+            }
+        } catch (...) {
+            threw |= 8;
+        }
+        ::_exit(threw);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1 | 2 | 4) << "the big write, the write after it and the commit all throw";
+    EXPECT_EQ(PrefStore::open(file)->keys(), (std::vector<std::string>{"kept"})) << "nothing of the batch is kept";
 }
 
 TEST(PrefStoreTransaction, InnerJoinsOuterAndAbandonedInnerDoomsBatch) {
