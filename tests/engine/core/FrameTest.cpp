@@ -548,6 +548,17 @@ TEST_F(FrameTest, MessageCallReachesTheNamedObjectOnTheMainThread) {
     EXPECT_EQ(r.got.back(), "Relay");
     e.runFrames(2, 0.02f);
     EXPECT_EQ(r.got, (std::vector<std::string>{"Reward1", "Reward3", "Relay", "Relayed"}));
+
+    // The first active object of the name is the one asked, even when a
+    // later one of that name has the handler; an inactive one is passed over.
+    log::clearLines();
+    r.gameObject().setActive(false);
+    e.createObject("Receiver");
+    auto& second = e.createObject("Receiver").addComponent<Receiver>();
+    e.postMessage("Receiver", "GetAndroidMsg", "ToFirstActive");
+    e.runFrame(0.02f);
+    EXPECT_TRUE(second.got.empty());
+    EXPECT_TRUE(log::contains("dropped: no component there registered that operation"));
 }
 
 }  // namespace
