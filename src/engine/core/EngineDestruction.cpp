@@ -47,7 +47,10 @@ void Engine::destroyPending() {
         }
         cutDyingLinks(dying);
         dropComponents([](Component* c) { return !c->lifeToken_->alive; });
-        // One moved out by a hook may have queued itself (Transform::setParent).
+        // A hook may have queued one that went in this round: moved out of
+        // its subtree (Transform::setParent queues it), or destroyed on its
+        // own while in a subtree already taken but not marked (it was moved
+        // under a destroyed object after the destroy call).
         std::erase_if(destroyQueue_, [&](GameObject* g) { return dyingSet.count(g) != 0; });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return !g->lifeToken_->alive; });
     }

@@ -166,6 +166,22 @@ TEST_F(DestructionTest, MarkedChildMovedOutDuringTheFrameStillGoes) {
     EXPECT_EQ(countOf("wheel.destroyed"), 1);
     EXPECT_EQ(yard.transform().childCount(), 0);
     EXPECT_EQ(e.componentCount(), 0u);
+
+    // One moved under a car after the car's destroy call goes with it, also
+    // when a hook of the car destroys it on its own as well.
+    gTrace.clear();
+    GameObject& car2 = e.createObject("car");
+    GameObject& marker = e.createObject("marker");
+    marker.addComponent<Dying>();
+    car2.addComponent<Dying>().whenDestroyed = [&] { e.destroy(marker); };
+    Ref<GameObject> markerRef(&marker);
+    e.destroy(car2);
+    marker.transform().setParent(&car2.transform());
+    e.runFrame(0.02f);
+    EXPECT_FALSE(markerRef);
+    EXPECT_EQ(countOf("marker.destroyed"), 1);
+    e.runFrame(0.02f);
+    EXPECT_EQ(e.rootObjects().size(), 1u);
 }
 
 // Once its object is marked destroyed a component gets no hook but the
