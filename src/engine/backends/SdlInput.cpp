@@ -24,6 +24,7 @@ std::string SdlInputSource::keyName(SDL_Scancode code) {
     if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return std::string(1, static_cast<char>('1' + (code - SDL_SCANCODE_1)));
     if (code == SDL_SCANCODE_0) return "0";
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return "f" + std::to_string(1 + (code - SDL_SCANCODE_F1));
+    if (code >= SDL_SCANCODE_F13 && code <= SDL_SCANCODE_F15) return "f" + std::to_string(13 + (code - SDL_SCANCODE_F13));
     if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9)
         return std::string("[") + static_cast<char>('1' + (code - SDL_SCANCODE_KP_1)) + "]";
     switch (code) {
@@ -50,7 +51,20 @@ std::string SdlInputSource::keyName(SDL_Scancode code) {
         case SDL_SCANCODE_RCTRL: return "right ctrl";
         case SDL_SCANCODE_LALT: return "left alt";
         case SDL_SCANCODE_RALT: return "right alt";
+        case SDL_SCANCODE_LGUI: return "left cmd";  // the Windows or Command key
+        case SDL_SCANCODE_RGUI: return "right cmd";
         case SDL_SCANCODE_CAPSLOCK: return "caps lock";
+        case SDL_SCANCODE_NUMLOCKCLEAR: return "numlock";
+        case SDL_SCANCODE_SCROLLLOCK: return "scroll lock";
+        case SDL_SCANCODE_PRINTSCREEN: return "print screen";
+        case SDL_SCANCODE_APPLICATION:  // the context-menu key of PC keyboards
+        case SDL_SCANCODE_MENU: return "menu";
+        case SDL_SCANCODE_KP_PLUS: return "[+]";
+        case SDL_SCANCODE_KP_MINUS: return "[-]";
+        case SDL_SCANCODE_KP_MULTIPLY: return "[*]";
+        case SDL_SCANCODE_KP_DIVIDE: return "[/]";
+        case SDL_SCANCODE_KP_PERIOD: return "[.]";
+        case SDL_SCANCODE_KP_EQUALS: return "[=]";
         case SDL_SCANCODE_MINUS: return "-";
         case SDL_SCANCODE_EQUALS: return "=";
         case SDL_SCANCODE_LEFTBRACKET: return "[";

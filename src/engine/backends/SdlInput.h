@@ -30,6 +30,13 @@ public:
     void setWindowSize(int w, int h) { width_ = w; height_ = h; }
     void openControllers();
 
+    // The engine's name of a key, "" for keys the game has no name for. The
+    // name follows the key's place on the keyboard, not its label: it is the
+    // US-layout key at that place, so WASD and the arrows' neighbours stay
+    // under the same fingers on every layout (on AZERTY the key labelled "A"
+    // reads "q"), and shift, caps lock or a dead key never rename a key.
+    // Every name InputSystem::isKnownKey accepts except the mouse buttons
+    // comes from some scancode, so no binding the input layer takes is dead here.
     static std::string keyName(SDL_Scancode code);
     // SDL's accelerometer reading (m/s^2, the push that holds the device up:
     // +9.8 on z lying flat face up) as the engine's acceleration (g, the pull

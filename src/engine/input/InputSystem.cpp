@@ -97,6 +97,12 @@ void InputSystem::defineAxis(KeyAxis axis) {
     axesStale_ = true;
 }
 
+std::vector<std::string> InputSystem::knownKeyNames() {
+    std::vector<std::string> names(knownKeys().begin(), knownKeys().end());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string InputSystem::canonicalKeyName(std::string_view name) { return lowerCase(name); }
 
 bool InputSystem::isKnownKey(std::string_view name) {

@@ -78,6 +78,8 @@ public:
 
     // True for names the keyboard backends know ("a", "left shift", "f11", ...).
     static bool isKnownKey(std::string_view name);
+    // Every name isKnownKey accepts, sorted (a backend's tests check it names them all).
+    static std::vector<std::string> knownKeyNames();
     // Key names are case-insensitive; this is the form they are kept in
     // (lower case: "Left Shift" -> "left shift").
     static std::string canonicalKeyName(std::string_view name);

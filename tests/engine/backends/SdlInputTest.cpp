@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "engine/backends/SdlInput.h"
@@ -78,6 +79,42 @@ TEST_F(SdlInput, KeysAndKeyboardAxesFollowTheKeyboard) {
     EXPECT_TRUE(in.keyDown("left shift"));
     EXPECT_EQ(SdlInputSource::keyName(SDL_SCANCODE_F11), "f11");
     EXPECT_EQ(SdlInputSource::keyName(SDL_SCANCODE_UP), "up");
+}
+
+// Both ways round: a key the input layer accepts by name but the keyboard
+// never reports would make a binding to it silently dead (the keypad's
+// operators, the Windows keys, f13..f15 and the lock keys used to be), and a
+// key reported under a name the layer does not know could never be asked for.
+TEST_F(SdlInput, EveryKnownKeyNameComesFromSomeKeyAndEveryKeysNameIsKnown) {
+    std::set<std::string> reported;
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+        const std::string name = SdlInputSource::keyName(static_cast<SDL_Scancode>(code));
+        if (name.empty()) continue;
+        reported.insert(name);
+        EXPECT_TRUE(InputSystem::isKnownKey(name)) << "scancode " << code << " reads '" << name << "'";
+    }
+    for (const std::string& name : InputSystem::knownKeyNames()) {
+        if (name.rfind("mouse ", 0) == 0) continue;  // the buttons come as mouse events
+        EXPECT_TRUE(reported.count(name)) << "no key reads '" << name << "'";
+    }
+
+    // A press reads under the key's own name whatever modifiers are on, and
+    // the keyboard's auto-repeat while it is held is no new press.
+    Engine e;
+    SdlInputSource& s = install(e, false);
+    InputSystem& in = InputSystem::of(e);
+    SDL_Event press{};
+    press.type = SDL_KEYDOWN;
+    press.key.keysym.scancode = SDL_SCANCODE_KP_PLUS;
+    press.key.keysym.mod = KMOD_CAPS | KMOD_LSHIFT | KMOD_NUM;
+    s.handle(press, kW, kH);
+    e.runFrame(0.02f);
+    EXPECT_TRUE(in.keyDown("[+]"));
+    press.key.repeat = 1;
+    s.handle(press, kW, kH);
+    e.runFrame(0.02f);
+    EXPECT_TRUE(in.key("[+]"));
+    EXPECT_FALSE(in.keyDown("[+]")) << "a repeat is not a press";
 }
 
 // At a low frame rate a quick tap comes and goes between two frames: both
