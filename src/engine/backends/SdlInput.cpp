@@ -13,8 +13,10 @@ constexpr float kStickDeadZone = 0.15f;    // of full travel; sticks rarely rest
 constexpr float kTriggerDeadZone = 0.05f;
 constexpr float kGravity = 9.80665f;       // m/s² per g
 
+// -1..1. SDL's axes run from -32768 to 32767: a stick pushed fully left
+// would read -1.00003 and steer the car past its full lock.
 float axisValue(SDL_GameController* c, SDL_GameControllerAxis a) {
-    return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f;
+    return std::max(-1.0f, static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f);
 }
 
 }  // namespace

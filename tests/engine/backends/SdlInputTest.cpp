@@ -288,6 +288,43 @@ TEST_F(SdlInput, HotPluggedGamepadSteersThrottlesAndPressesTheCarKeys) {
     EXPECT_FALSE(in.key("c"));
 }
 
+// The stick at either end of its raw range is full lock and no more: SDL's
+// axis reaches -32768 on one side and 32767 on the other, and full left used
+// to read -1.00003, steering the car past its lock.
+TEST_F(SdlInput, GamepadStickAndTriggersEndAtFullTravel) {
+    Engine e;
+    SdlInputSource& s = install(e, false);
+    InputSystem& in = InputSystem::of(e);
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(device);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    pump(s);
+    struct Case {
+        Sint16 stick, rightTrigger, leftTrigger;
+        float horizontal, vertical;
+    };
+    const Case cases[] = {
+        {-32768, 32767, -32768, -1, 1},
+        {32767, -32768, 32767, 1, -1},
+        {-32767, 32767, 32767, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stick);
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, c.stick);
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, c.rightTrigger);
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, c.leftTrigger);
+        pump(s);
+        e.runFrame(0.02f);
+        EXPECT_EQ(in.axis("Horizontal"), c.horizontal);
+        EXPECT_EQ(in.axis("Vertical"), c.vertical);
+    }
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(device);
+    pump(s);
+}
+
 }  // namespace
 
 // SDL's accelerometer gives the push holding the device up; the engine's
