@@ -19,6 +19,24 @@ float axisValue(SDL_GameController* c, SDL_GameControllerAxis a) {
     return std::max(-1.0f, static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f);
 }
 
+// The gamepad buttons that stand for keys of the car.
+struct PadButton {
+    SDL_GameControllerButton button;
+    const char* key;
+};
+constexpr PadButton kPadButtons[] = {
+    {SDL_CONTROLLER_BUTTON_A, "space"},          {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "left shift"},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "left ctrl"}, {SDL_CONTROLLER_BUTTON_Y, "c"},
+    {SDL_CONTROLLER_BUTTON_X, "i"},              {SDL_CONTROLLER_BUTTON_B, "l"},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, "f"},
+};
+
+const char* padKey(Uint8 button) {
+    for (const PadButton& m : kPadButtons)
+        if (m.button == button) return m.key;
+    return nullptr;
+}
+
 }  // namespace
 
 std::string SdlInputSource::keyName(SDL_Scancode code) {
@@ -180,6 +198,9 @@ void SdlInputSource::handle(const SDL_Event& e, int w, int h, Vec2 pixelsPerPoin
             if (e.type == SDL_FINGERUP) f.ended = true;
             break;
         }
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (const char* k = padKey(e.cbutton.button)) padDownSincePoll_.insert(k);
+            break;
         case SDL_CONTROLLERDEVICEADDED:
             addController(e.cdevice.which);
             break;
@@ -206,19 +227,11 @@ void SdlInputSource::pollControllers(RawInput& state) {
             throttle = std::clamp(rt, 0.0f, 1.0f) - std::clamp(lt, 0.0f, 1.0f);
             any = true;
         }
-        struct Map {
-            SDL_GameControllerButton button;
-            const char* key;
-        };
-        static constexpr Map kButtons[] = {
-            {SDL_CONTROLLER_BUTTON_A, "space"},          {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "left shift"},
-            {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "left ctrl"}, {SDL_CONTROLLER_BUTTON_Y, "c"},
-            {SDL_CONTROLLER_BUTTON_X, "i"},              {SDL_CONTROLLER_BUTTON_B, "l"},
-            {SDL_CONTROLLER_BUTTON_RIGHTSTICK, "f"},
-        };
-        for (const Map& m : kButtons)
+        for (const PadButton& m : kPadButtons)
             if (SDL_GameControllerGetButton(c, m.button)) state.keysHeld.insert(m.key);
     }
+    state.keysHeld.insert(padDownSincePoll_.begin(), padDownSincePoll_.end());
+    padDownSincePoll_.clear();
     // A gamepad in use overrides the keyboard axes; idle, it leaves them alone.
     if (any) {
         state.axisOverrides["Horizontal"] = steer;

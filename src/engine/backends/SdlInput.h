@@ -58,6 +58,10 @@ private:
     std::set<std::string> keyboardHeld_;
     std::set<std::string> keysDownSincePoll_;
     std::set<std::string> keysTapped_;  // went down and up since the last poll
+    // Gamepad buttons are read as they are at the poll; one pressed since the
+    // last poll is reported held at it too, so a tap between two polls
+    // (a quick gear change at a low frame rate) is still one frame's press.
+    std::set<std::string> padDownSincePoll_;
     std::array<bool, 3> mouseButtons_{};
     std::array<bool, 3> mouseDownSincePoll_{};
     std::array<bool, 3> mouseTapped_{};

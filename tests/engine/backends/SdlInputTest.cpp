@@ -288,6 +288,50 @@ TEST_F(SdlInput, HotPluggedGamepadSteersThrottlesAndPressesTheCarKeys) {
     EXPECT_FALSE(in.key("c"));
 }
 
+// A gamepad button tapped between two frames is pressed for one frame and
+// released in the next, as a key is; the buttons were read only as they
+// stood at the poll, so a quick tap on the gear-up shoulder was lost.
+TEST_F(SdlInput, GamepadButtonTappedBetweenTwoFramesIsPressedForOneFrame) {
+    Engine e;
+    SdlInputSource& s = install(e, false);
+    InputSystem& in = InputSystem::of(e);
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(device);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    pump(s);
+    e.runFrame(1.0f / 15);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+    pump(s);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0);
+    pump(s);
+    e.runFrame(1.0f / 15);
+    EXPECT_TRUE(in.keyDown("left shift"));
+    e.runFrame(1.0f / 15);
+    EXPECT_FALSE(in.key("left shift"));
+    EXPECT_TRUE(in.keyUp("left shift"));
+    e.runFrame(1.0f / 15);
+    EXPECT_FALSE(in.keyUp("left shift"));
+
+    // Held over frames it is one press, held until released.
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+    pump(s);
+    e.runFrame(1.0f / 15);
+    EXPECT_TRUE(in.keyDown("left shift"));
+    e.runFrame(1.0f / 15);
+    EXPECT_TRUE(in.key("left shift"));
+    EXPECT_FALSE(in.keyDown("left shift"));
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0);
+    pump(s);
+    e.runFrame(1.0f / 15);
+    EXPECT_TRUE(in.keyUp("left shift"));
+
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(device);
+    pump(s);
+}
+
 // The stick at either end of its raw range is full lock and no more: SDL's
 // axis reaches -32768 on one side and 32767 on the other, and full left used
 // to read -1.00003, steering the car past its lock.
