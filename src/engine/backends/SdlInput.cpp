@@ -170,6 +170,10 @@ void SdlInputSource::handle(const SDL_Event& e, int w, int h, Vec2 pixelsPerPoin
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;  // real touches arrive as finger events
+            // The side buttons (back, forward) are none of the game's three.
+            if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT &&
+                e.button.button != SDL_BUTTON_MIDDLE)
+                break;
             const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             if (down && !mouseButtons_[b]) mouseDownSincePoll_[b] = true;

@@ -169,6 +169,35 @@ TEST_F(SdlInput, AKeyOrClickTappedBetweenTwoFramesIsPressedForOneFrame) {
     }
 }
 
+// The side buttons (back, forward) are none of the three buttons the game
+// reads. They used to count as the middle one: pressing one clicked it, and
+// letting one go released a middle button that was still held.
+TEST_F(SdlInput, MouseSideButtonsAreNotTheMiddleButton) {
+    const auto click = [](SdlInputSource& s, Uint8 button, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = button;
+        s.handle(e, kW, kH);
+    };
+    for (Uint8 side : {Uint8(SDL_BUTTON_X1), Uint8(SDL_BUTTON_X2), Uint8(8)}) {
+        SCOPED_TRACE(int(side));
+        Engine e;
+        SdlInputSource& s = install(e, false);
+        InputSystem& in = InputSystem::of(e);
+        click(s, side, true);
+        e.runFrame(0.02f);
+        EXPECT_FALSE(in.mouseButton(2)) << "a side button is no middle click";
+        click(s, SDL_BUTTON_MIDDLE, true);
+        click(s, side, false);
+        e.runFrame(0.02f);
+        EXPECT_TRUE(in.mouseButton(2)) << "the middle button is still held";
+        EXPECT_TRUE(in.mouseButtonDown(2));
+        click(s, SDL_BUTTON_MIDDLE, false);
+        e.runFrame(0.02f);
+        EXPECT_TRUE(in.mouseButtonUp(2));
+    }
+}
+
 TEST_F(SdlInput, MouseIsPointerScrollAndWithTouchAFinger) {
     Engine e;
     SdlInputSource& s = install(e, true);
