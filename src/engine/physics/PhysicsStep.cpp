@@ -1,6 +1,7 @@
 // One physics step of the world: forces, wheels, Bullet, write-back.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -98,14 +99,18 @@ struct StepOps {
         const std::uint32_t* matrix;
         btVector3 motion;
         btScalar touchFraction;  // kSweepTouch as a fraction of the motion
-        // Long static boxes the broadphase offered, left to sweepLongBoxes
-        // (more than a body's motion can meet at once are left to Bullet).
-        static constexpr int kMaxLongBoxes = 4;
-        mutable const btCollisionObject* longBoxes[kMaxLongBoxes] = {};
-        mutable int longBoxCount = 0;
-        SweepCallback(const btVector3& from, const btVector3& to, const BodyProxy* s, const std::uint32_t* m)
+        // Long static boxes the broadphase offered, left to sweepLongBoxes;
+        // every one of them, however many: the broadphase offers a box by
+        // its world-aligned bounds, and those of a long box turned across
+        // the axes span hundreds of metres each way, so a motion near one
+        // such wall is offered every parallel wall around it (six walls
+        // 9 km long turned 45 degrees, 40 m apart: a list held to four let
+        // a car through the fifth and sixth offered). Empty when handed over.
+        std::vector<const btCollisionObject*>* longBoxes;
+        SweepCallback(const btVector3& from, const btVector3& to, const BodyProxy* s, const std::uint32_t* m,
+                      std::vector<const btCollisionObject*>& longs)
             : ClosestConvexResultCallback(from, to), self(s), matrix(m), motion(to - from),
-              touchFraction(kSweepTouch / std::max(motion.length(), kSweepTouch)) {}
+              touchFraction(kSweepTouch / std::max(motion.length(), kSweepTouch)), longBoxes(&longs) {}
         static bool longBox(const btCollisionObject& o) {
             if (o.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
             const btVector3 half = static_cast<const btBoxShape*>(o.getCollisionShape())->getHalfExtentsWithMargin();
@@ -116,8 +121,8 @@ struct StepOps {
             const auto* r = static_cast<const ObjectRef*>(o->getUserPointer());
             if (!r || r->kind == ObjectKind::Trigger || r->body == self) return false;
             if (((matrix[self->ref.layer] >> r->layer) & 1u) == 0) return false;
-            if (r->kind == ObjectKind::Static && longBoxCount < kMaxLongBoxes && longBox(*o)) {
-                longBoxes[longBoxCount++] = o;
+            if (r->kind == ObjectKind::Static && longBox(*o)) {
+                longBoxes->push_back(o);
                 return false;
             }
             return true;
@@ -165,8 +170,8 @@ struct StepOps {
     // is the cut piece, gone after this: only the hit's fraction is read.
     static void sweepLongBoxes(const btConvexShape& shape, const btTransform& a, const btTransform& b,
                                SweepCallback& cb) {
-        for (int k = 0; k < cb.longBoxCount; ++k) {
-            const btCollisionObject& wall = *cb.longBoxes[k];
+        for (const btCollisionObject* const w : *cb.longBoxes) {
+            const btCollisionObject& wall = *w;
             const btTransform& pose = wall.getWorldTransform();
             const btTransform toWall = pose.inverse();
             btVector3 lo, hi, lo2, hi2;  // the motion's box in the wall's frame, m
@@ -199,12 +204,14 @@ struct StepOps {
         const float len = motion.length();
         if (len <= bp.sweepThreshold) return;
         float first = 1.0f;
+        static thread_local std::vector<const btCollisionObject*> longBoxes;  // kept for its capacity
         for (int i = 0; i < bp.compound->getNumChildShapes(); ++i) {
             const btCollisionShape* shape = bp.compound->getChildShape(i);
             if (!shape->isConvex()) continue;
             const btTransform& local = bp.compound->getChildTransform(i);
             const btTransform a = from * local, b = to * local;
-            SweepCallback cb(a.getOrigin(), b.getOrigin(), &bp, matrix);
+            longBoxes.clear();
+            SweepCallback cb(a.getOrigin(), b.getOrigin(), &bp, matrix, longBoxes);
             impl.world.convexSweepTest(static_cast<const btConvexShape*>(shape), a, b, cb);
             sweepLongBoxes(*static_cast<const btConvexShape*>(shape), a, b, cb);
             if (cb.hasHit()) first = std::min(first, cb.m_closestHitFraction);

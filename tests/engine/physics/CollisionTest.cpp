@@ -542,6 +542,34 @@ TEST(Collisions, CarStopsAtAWallKilometresLong) {
         }
 }
 
+// Parallel walls kilometres long turned 45 degrees across the axes, 40 m
+// apart: the world-aligned box of each spans kilometres, so a motion near
+// any one of them is offered all of them. A car driven at each wall in turn
+// stops at its face, whichever of them the sweep is offered first. (With
+// the long walls taken four at a time, the car went through the fifth and
+// sixth ones offered.)
+TEST(Collisions, CarStopsAtEachOfManyLongWallsTurnedAcrossTheAxes) {
+    constexpr int kWalls = 6;
+    const Quat turn = Quat::angleAxis(45, Vec3::up());
+    const Vec3 face = turn * Vec3::right();  // every wall's face normal, towards the car
+    for (int target = 0; target < kWalls; ++target) {
+        SCOPED_TRACE("wall " + std::to_string(target) + " of " + std::to_string(kWalls));
+        Engine e;
+        makeGround(e, 400, 50);
+        // The target's face through the origin; 9 km walls reaching 4 km past it, as the pad's run on from a corner.
+        for (int k = 0; k < kWalls; ++k) {
+            GameObject& w = wall(e, face * (40.0f * static_cast<float>(k - target) - 1.0f) + turn * Vec3{0, 1.5f, 4000},
+                                 {2, 3, 9000});
+            w.transform().setRotation(turn);
+        }
+        Car car = makeCar(e, face * 20.0f + Vec3{0, kRideHeight, 0}, Quat::angleAxis(-45, Vec3::up()));
+        e.runFor(0.3f);
+        car.body->setVelocity(face * (-400 / 3.6f));
+        for (int i = 0; i < 30; ++i) e.runFrame(kStep);
+        EXPECT_GT(dot(car.root->transform().position(), face), 1.5f) << "m: the car's centre in front of the face";
+    }
+}
+
 // A road cone as the test pad stands them: a 4 kg box 0.4 x 0.7 x 0.4 m on
 // its base at `at`.
 GameObject& roadCone(Engine& e, Vec3 at) {
