@@ -162,14 +162,21 @@ void collectTouches(WorldImpl& impl, long step) {
 }
 
 // The collider a trigger pair's side names when it is left: the one it
-// first touched with, or, once that one has left the world while the pair
-// went on (a bumper come off a car still in the zone), another of the
-// body's solid colliders. Null when the side has none left. Without the
+// first touched with, or, once that one is no longer the body's while the
+// pair went on (a bumper come off a car still in the zone: disabled,
+// destroyed, or taken off whole as a body of its own), another of the
+// body's solid colliders. A collider taken off whole is still alive and
+// still named by the pair, so it is looked for among the body's own: named,
+// its object heard the zone left wherever it was. Without a
 // stand-in the left hook, which needs both colliders, was dropped: the car
-// drove out of the zone without ever leaving it.
+// drove out of the zone without ever leaving it. With no collider of the
+// body left, the one it entered with if that still exists, else null.
 Collider* leavingCollider(Collider* first, const ObjectRef* side) {
-    if (first || !side || side->kind != ObjectKind::Body || !side->body || side->body->children.empty()) return first;
-    return side->body->children.front()->collider;
+    if (!side || side->kind != ObjectKind::Body || !side->body) return first;
+    const std::vector<ColliderProxy*>& own = side->body->children;
+    if (first && std::any_of(own.begin(), own.end(), [&](const ColliderProxy* c) { return c->collider == first; }))
+        return first;
+    return own.empty() ? first : own.front()->collider;
 }
 
 // Pairs not touched this step have ended (triggers left); true when any did.

@@ -700,13 +700,16 @@ TEST(Collisions, TriggerEntersAndLeavesOnceForABodyWithManyColliders) {
 // The collider a car first entered a zone with comes off while the car is
 // inside: the car still leaves the zone once it is out, both sides hear it,
 // and the zone is told of a collider the car still has. (The leave hook was
-// dropped, the car counted as in the zone for good.)
+// dropped, the car counted as in the zone for good; a bumper taken off the
+// car as a body of its own was named by the zone's leave hook, and heard it,
+// 20 m away.)
 TEST(Collisions, TriggerIsLeftAfterTheColliderThatEnteredItComesOff) {
-    enum class Off { Disabled, Destroyed, BodyBoxOffAndOnToo };
+    enum class Off { Disabled, Destroyed, BodyBoxOffAndOnToo, OwnBody };
     const std::pair<Off, const char*> cases[] = {
         {Off::Disabled, "bumper disabled"},
         {Off::Destroyed, "bumper's object destroyed"},
         {Off::BodyBoxOffAndOnToo, "bumper disabled, the body's box off and on again"},
+        {Off::OwnBody, "bumper taken off the car as a body of its own, out of the zone"},
     };
     for (const auto& [off, scene] : cases) {
         SCOPED_TRACE(scene);
@@ -730,8 +733,13 @@ TEST(Collisions, TriggerIsLeftAfterTheColliderThatEnteredItComesOff) {
         ASSERT_EQ(gateListener.entered.size(), 1u);
         ASSERT_EQ(gateListener.entered[0], &bumperBox) << "the bumper leads the car in";
         e.runFor(0.2f);
+        auto& bumperListener = bumper.addComponent<Listener>();
         if (off == Off::Destroyed) {
             e.destroy(bumper);
+        } else if (off == Off::OwnBody) {
+            bumper.transform().setParent(nullptr);
+            bumper.transform().setPosition({20, 0.5f, 0});
+            bumper.addComponent<RigidBody>().mass = 10;
         } else {
             bumperBox.setEnabled(false);
         }
@@ -746,6 +754,9 @@ TEST(Collisions, TriggerIsLeftAfterTheColliderThatEnteredItComesOff) {
         EXPECT_EQ(gateListener.left[0], car.box) << "the collider the car still has";
         ASSERT_EQ(carListener.left.size(), 1u);
         EXPECT_EQ(carListener.left[0], &box);
+        if (off != Off::Destroyed) {
+            EXPECT_TRUE(bumperListener.left.empty()) << "the bumper was not in the zone";
+        }
     }
 }
 
