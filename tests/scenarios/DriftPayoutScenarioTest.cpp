@@ -64,11 +64,13 @@ struct Banking {
 
 class DriftRace {
 public:
-    // `spawnAt` moves the pad's spawn point before the car is made there.
-    explicit DriftRace(int mult, const eng::Vec3* spawnAt = nullptr) : game_(true), engine_(&game_.engine()) {
+    // `spawnAt` moves the pad's spawn point before the car is made there;
+    // `car` drives with every upgrade at `stage`.
+    explicit DriftRace(int mult, const eng::Vec3* spawnAt = nullptr, const std::string& car = kCar, int stage = 3)
+        : game_(true), engine_(&game_.engine()) {
         for (const char* part : {"ENGINE", "TURBO", "TRANSMISSION", "BRAKES", "WEIGHT"})
-            PlayerValues::replaceElementInDataSet(kCar, part, "3");
-        PlayerValues::setValue("CURRENTCAR", kCar);
+            PlayerValues::replaceElementInDataSet(car, part, std::to_string(stage));
+        PlayerValues::setValue("CURRENTCAR", car);
         PlayerValues::setValue("PLAYERMONEY", "500");
         eng::PrefStore::current().setInt("MULT", mult);
         Zavor_Settings& s = Zavor_Settings::Instance();
@@ -251,6 +253,46 @@ TEST(DriftPayoutScenario, DoubledRaceScoresAndPaysTwiceFromTheFirstBankingOn) {
         EXPECT_NEAR(doubled[i].paid, 2 * normal[i].paid, 1) << "drift " << i;
         EXPECT_EQ(doubled[i].paid, static_cast<int>(std::nearbyint(doubled[i].points))) << "drift " << i;
     }
+}
+
+// Every car can earn: the same throttle, handbrake flick and counter-steer
+// slides each of them, stock and fully upgraded, into one drift that banks
+// after the slide and pays its rounded points. Similar drifts earn similar
+// points whatever the car (32 to 49 on the pad, so a car whose slide no
+// longer reads, a missing or swapped rear-right wheel for one, stands out),
+// and a doubled race pays each car at least twice (more if the lower first
+// quota lets it take a combo the normal race cannot).
+TEST(DriftPayoutScenario, EveryCarStockAndUpgradedScoresAComparableDrift) {
+    const std::vector<Segment> flick = {
+        {4, 1, 0, false}, {0.5f, 1, 1, true}, {1.5f, 1, -0.7f, false}, {1.5f, 1, 0.7f, false}, {4, 0, 0, false}};
+    float least = 1e9f, most = 0;
+    std::string leastCar, mostCar;
+    for (const CarRow& row : CarTable::rows()) {
+        for (const int stage : {0, 3}) {
+            SCOPED_TRACE(row.id + " at stage " + std::to_string(stage));
+            float points[2] = {0, 0};
+            for (const int mult : {1, 2}) {
+                DriftRace race(mult, nullptr, row.id, stage);
+                ASSERT_EQ(race.car().multValue(), mult);
+                race.drive(flick);
+                ASSERT_EQ(race.bankings().size(), 1u) << "MULT " << mult << ": one slide, banked once";
+                const Banking& b = race.bankings()[0];
+                EXPECT_TRUE(b.atStepStart);
+                EXPECT_EQ(b.paid, static_cast<int>(std::nearbyint(b.points)));
+                EXPECT_EQ(DriftRace::cash(), 500 + b.paid);
+                EXPECT_EQ(race.car().DriftPoints, 0);
+                points[mult - 1] = b.points;
+            }
+            EXPECT_GE(points[1], 2 * points[0]);
+            EXPECT_LE(points[1], 4 * points[0]);
+            const std::string name = row.id + " stage " + std::to_string(stage);
+            if (points[0] < least) least = points[0], leastCar = name;
+            if (points[0] > most) most = points[0], mostCar = name;
+        }
+    }
+    EXPECT_GT(least, 20) << leastCar << " hardly scores";
+    EXPECT_LT(most, 2 * least) << mostCar << " earns " << most << ", twice what " << leastCar << " earns (" << least
+                               << ") for the same drift";
 }
 
 // A car spawned 10 m short of a barrier's face, nose along +z; it arrives
