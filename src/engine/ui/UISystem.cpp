@@ -144,6 +144,7 @@ PointerEvent UISystem::makeEvent(const PointerState& s, int id, Vec2 pos, GameOb
 bool UISystem::pointerDown(int id, Vec2 pos) {
     if (pointers_.count(id)) release(id, pointers_[id].lastPosition, false);  // a lost release: no click
     PointerState s;
+    s.press = ++presses_;
     s.pressPosition = s.lastPosition = pos;
     GameObject* target = pressTargetAt(pos);
     s.target.reset(target);
@@ -158,27 +159,37 @@ bool UISystem::pointerDown(int id, Vec2 pos) {
 bool UISystem::pointerMove(int id, Vec2 pos) {
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return false;
-    PointerState& s = it->second;
-    GameObject* target = s.target.get();
+    GameObject* target = it->second.target.get();
     if (!target) {
-        s.lastPosition = pos;
+        it->second.lastPosition = pos;
         return false;
     }
-    const bool moved = pos.x != s.lastPosition.x || pos.y != s.lastPosition.y;
-    if (!moved) return false;
+    const Vec2 last = it->second.lastPosition;
+    if (pos.x == last.x && pos.y == last.y) return false;
+    // A handler may release or re-press this pointer (which frees its state):
+    // the state is looked up again after each dispatch, and a press that is
+    // no longer the one this move began with gets nothing more from it.
+    const unsigned press = it->second.press;
+    const auto current = [&]() -> PointerState* {
+        auto now = pointers_.find(id);
+        return now != pointers_.end() && now->second.press == press ? &now->second : nullptr;
+    };
     bool delivered = false;
-    if (!s.dragging && (s.immediateDrag || distance(pos, s.pressPosition) >= dragThreshold)) {
-        s.dragging = true;
-        PointerEvent begin = makeEvent(s, id, pos, target);
+    PointerState* s = &it->second;
+    if (!s->dragging && (s->immediateDrag || distance(pos, s->pressPosition) >= dragThreshold)) {
+        s->dragging = true;
+        PointerEvent begin = makeEvent(*s, id, pos, target);
         delivered = dispatch(engine(), target, "onBeginDrag", begin,
                              [](PointerHandler& h, PointerEvent& ev) { h.onBeginDrag(ev); });
+        if (!(s = current())) return delivered;
     }
-    if (s.dragging) {
-        PointerEvent e = makeEvent(s, id, pos, target);
+    if (s->dragging) {
+        PointerEvent e = makeEvent(*s, id, pos, target);
         delivered = dispatch(engine(), target, "onDrag", e, [](PointerHandler& h, PointerEvent& ev) { h.onDrag(ev); }) ||
                     delivered;
+        if (!(s = current())) return delivered;
     }
-    s.lastPosition = pos;
+    s->lastPosition = pos;
     return delivered;
 }
 

@@ -72,6 +72,7 @@ private:
         Vec2 lastPosition;
         bool dragging = false;
         bool immediateDrag = false;
+        unsigned press = 0;       // serial of the press, to tell a re-press of the same id apart
     };
     Engine* engine() const;
     GameObject* hitObjectAt(Vec2 screenPos) const;   // graphic's object, or the world's
@@ -81,6 +82,7 @@ private:
 
     WorldRaycaster worldRaycaster_;
     std::map<int, PointerState> pointers_;
+    unsigned presses_ = 0;
     Engine* engine_ = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -268,3 +270,60 @@ TEST_F(PointerFixture, EventTriggerListenersSeePressDragAndEndOfDragOnly) {
 }
 
 }  // namespace
+
+// A handler that lets go of its own pointer from inside a drag hook (a
+// widget that drops the finger once it has moved far enough, a test that
+// re-presses): nothing of that press may reach it after its release, and
+// the press that replaced it keeps its own state.
+class SelfReleasing : public Component, public PointerHandler {
+public:
+    std::vector<std::string> seen;
+    std::function<void(const char*, PointerEvent&)> act;
+    void note(const char* what, PointerEvent& e) {
+        seen.push_back(what);
+        if (act) act(what, e);
+    }
+    void onPointerDown(PointerEvent& e) override { note("down", e); }
+    void onPointerUp(PointerEvent& e) override { note("up", e); }
+    void onBeginDrag(PointerEvent& e) override { note("begin", e); }
+    void onDrag(PointerEvent& e) override { note("drag", e); }
+    void onEndDrag(PointerEvent& e) override { note("end", e); }
+};
+
+TEST_F(PointerFixture, AHandlerReleasingOrRepressingItsOwnPointerMidMoveEndsThatMove) {
+    struct Case {
+        const char* what;
+        const char* during;  // the hook that acts
+        bool repress;        // press again at the centre instead of releasing
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"released from begin of drag", "begin", false, {"down", "begin", "up", "end"}},
+        {"released from drag", "drag", false, {"down", "begin", "drag", "up", "end"}},
+        {"re-pressed from begin of drag", "begin", true, {"down", "begin", "up", "end", "down"}},
+    };
+    for (const Case& c : cases) {
+        auto& w = widget<SelfReleasing>(c.what, {300, 300});
+        bool acted = false;
+        w.act = [&](const char* what, PointerEvent& e) {
+            if (acted || std::string(what) != c.during) return;
+            acted = true;
+            if (c.repress) ui.pointerDown(e.pointerId, kCentre);
+            else ui.pointerUp(e.pointerId, e.position);
+        };
+        ui.pointerDown(7, kCentre);
+        ui.pointerMove(7, kCentre + Vec2(40, 0));
+        EXPECT_EQ(w.seen, c.expected) << c.what;
+        EXPECT_EQ(ui.isPointerDown(7), c.repress) << c.what;
+        if (c.repress) {
+            // The new press starts from where it went down: its first move
+            // reports the whole way from the centre.
+            Vec2 delta;
+            w.act = [&](const char* what, PointerEvent& e) { if (std::string(what) == "drag") delta = e.delta; };
+            ui.pointerMove(7, kCentre + Vec2(0, 30));
+            EXPECT_EQ(delta, Vec2(0, 30)) << c.what;
+            ui.pointerUp(7, kCentre);
+        }
+        w.gameObject().setActive(false);
+    }
+}
