@@ -80,8 +80,16 @@ void UISystem::feed(Engine& engine) {
     }
     // A backend that mirrors the mouse as a finger (desktop play of the touch
     // controls) already sent it above; fingers on the screen own the pointers.
-    if (!input->touches().empty()) return;
+    // A mouse press made before the fingers came still ends when its button
+    // comes up under them: left held, it would keep a pedal pressed until the
+    // next click.
     const Vec2 mouse = input->mousePosition();
+    if (!input->touches().empty()) {
+        const bool mirrored = std::any_of(input->touches().begin(), input->touches().end(),
+                                          [](const Touch& t) { return t.fingerId == kMousePointerId; });
+        if (!mirrored && !input->mouseButton(0) && isPointerDown(kMousePointerId)) pointerUp(kMousePointerId, mouse);
+        return;
+    }
     if (input->mouseButtonDown(0)) pointerDown(kMousePointerId, mouse);
     else if (input->mouseButton(0)) pointerMove(kMousePointerId, mouse);
     else if (input->mouseButtonUp(0)) pointerUp(kMousePointerId, mouse);

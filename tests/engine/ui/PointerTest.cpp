@@ -122,6 +122,35 @@ TEST_F(PointerFixture, AFingerTapThroughTheInputReachesTheButtonOnRelease) {
     EXPECT_EQ(shop.bought, 3);
 }
 
+// A finger landing while the mouse holds a widget takes over the feed; the
+// mouse's release under it still ends the mouse's press, and clicks when it
+// comes up over the widget it went down on.
+TEST_F(PointerFixture, AMouseReleasedWhileAFingerIsDownLetsGoOfItsWidget) {
+    struct Case { const char* what; Vec2 releaseAt; int clicks; };
+    const Case cases[] = {
+        {"released over the button", kCentre, 1},
+        {"released off the button", {100, 100}, 0},
+    };
+    for (const Case& c : cases) {
+        shop.bought = 0;
+        in.setMousePosition(kCentre);
+        in.pressMouseButton(0);
+        engine.runFrame(kStep);
+        ASSERT_EQ(ui.pressedObject(UISystem::kMousePointerId), &buy->gameObject()) << c.what;
+        in.addTouch(3, {1200, 700});
+        engine.runFrame(kStep);
+        in.setMousePosition(c.releaseAt);
+        in.releaseMouseButton(0);
+        engine.runFrame(kStep);
+        EXPECT_FALSE(ui.isPointerDown(UISystem::kMousePointerId)) << c.what << ": the mouse still holds the button";
+        EXPECT_EQ(shop.bought, c.clicks) << c.what;
+        EXPECT_TRUE(ui.isPointerDown(3)) << c.what << ": the finger keeps its own press";
+        in.endTouch(3);
+        engine.runFrames(2, kStep);
+        EXPECT_EQ(shop.bought, c.clicks) << c.what;
+    }
+}
+
 TEST_F(PointerFixture, NoClickWhenTheButtonOrAGroupAboveItIsNotInteractable) {
     buy->interactable = false;
     ui.click(kCentre);
