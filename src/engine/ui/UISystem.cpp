@@ -73,8 +73,10 @@ void UISystem::feed(Engine& engine) {
         switch (t.phase) {
             case TouchPhase::Began: pointerDown(t.fingerId, t.position); break;
             case TouchPhase::Moved: pointerMove(t.fingerId, t.position); break;
-            case TouchPhase::Ended:
-            case TouchPhase::Canceled: pointerUp(t.fingerId, t.position); break;
+            case TouchPhase::Ended: pointerUp(t.fingerId, t.position); break;
+            // Taken away by the system (a call, a gesture): the widget is
+            // let go, but the player never lifted the finger, so no click.
+            case TouchPhase::Canceled: release(t.fingerId, t.position, false); break;
             case TouchPhase::Stationary: break;
         }
     }

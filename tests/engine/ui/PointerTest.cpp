@@ -197,6 +197,29 @@ TEST_F(PointerFixture, AWidgetOnTopTakesThePressUnlessItLetsThePointerThrough) {
     EXPECT_EQ(shop.bought, 3);
 }
 
+// A lifted finger clicks; one the system takes away (a call, a gesture)
+// lets go of the button without clicking it.
+TEST_F(PointerFixture, ACanceledTouchLetsGoOfTheButtonWithoutClicking) {
+    auto& held = buy->gameObject().addComponent<DragRecorder>();
+    struct Case { const char* what; bool cancel; int clicks; };
+    const Case cases[] = {{"lifted", false, 1}, {"canceled", true, 0}};
+    for (const Case& c : cases) {
+        shop.bought = 0;
+        held.ups = 0;
+        in.addTouch(2, kCentre);
+        engine.runFrame(kStep);
+        EXPECT_TRUE(held.pressing) << c.what;
+        if (c.cancel) in.cancelTouch(2);
+        else in.endTouch(2);
+        engine.runFrame(kStep);
+        EXPECT_FALSE(held.pressing) << c.what;
+        EXPECT_EQ(held.ups, 1) << c.what;
+        EXPECT_FALSE(ui.isPointerDown(2)) << c.what;
+        EXPECT_EQ(shop.bought, c.clicks) << c.what;
+        engine.runFrame(kStep);
+    }
+}
+
 TEST_F(PointerFixture, ALabelOnTheButtonPassesTheClickToTheButton) {
     GameObject& label = engine.createObject("Text", &buy->transform());
     label.addComponent<UIRect>().sizeDelta = {150, 40};
