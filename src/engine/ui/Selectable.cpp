@@ -1,4 +1,5 @@
 // Buttons, sliders and scrollbars: what a press, drag or value change does.
+#include <cmath>
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
 #include "engine/ui/Button.h"
@@ -44,7 +45,12 @@ float Slider::constrain(float v) const {
     return whole_ ? roundHalfEvenF(v) : v;
 }
 
+// A value that is no number has no place in the range: the slider stays
+// where it is rather than hold NaN, which differs from itself (so every later
+// set would notify again) and which a listener storing the rounded value
+// would write as 0, a value the player never chose.
 void Slider::set(float v, bool notify) {
+    if (std::isnan(v)) return;
     const float nv = constrain(v);
     if (nv == value_) return;
     value_ = nv;
@@ -77,7 +83,9 @@ float Scrollbar::constrain(float v) const {
     return v;
 }
 
+// As for the slider, a value that is no number leaves the bar where it is.
 void Scrollbar::set(float v, bool notify) {
+    if (std::isnan(v)) return;
     const float nv = constrain(v);
     if (nv == value_) return;
     value_ = nv;

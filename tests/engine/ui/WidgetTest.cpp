@@ -2,6 +2,7 @@
 // notifications.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -22,6 +23,9 @@ struct SliderCase {
     bool notified;
 };
 
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
 TEST(Slider, SetValueClampsRoundsAndNotifiesOnlyOnAChange) {
     const std::vector<SliderCase> cases{
         {"inside the range", 0, 20, false, 10, 12.5f, 12.5f, true},
@@ -33,6 +37,9 @@ TEST(Slider, SetValueClampsRoundsAndNotifiesOnlyOnAChange) {
         {"whole numbers, half to even up", 0, 20, true, 10, 13.5f, 14, true},
         {"whole numbers rounding onto the current value", 0, 20, true, 10, 10.4f, 10, false},
         {"turbo slider pushed to 100", 0, 100, true, 37, 100, 100, true},
+        {"not a number keeps the value", 0, 20, false, 10, kNaN, 10, false},
+        {"not a number, whole numbers", 0, 20, true, 10, kNaN, 10, false},
+        {"infinity clamps to the top", 0, 20, false, 10, kInf, 20, true},
     };
     Engine engine;
     for (const SliderCase& c : cases) {
@@ -98,6 +105,32 @@ TEST(Scrollbar, StepsSnapTheValueAndNotifyOnlyOnAChange) {
     gear.setNumberOfSteps(0);
     gear.setValue(0.35f);
     EXPECT_EQ(gear.value(), 0.35f);
+}
+
+// A value that is no number, set from code or through the normalised value,
+// leaves either widget where it was and tells nobody.
+TEST(SliderAndScrollbar, NotANumberLeavesTheValueAndNotifiesNothing) {
+    Engine engine;
+    auto& slider = engine.createObject("BRAKEBIAS").addComponent<Slider>();
+    slider.setMaxValue(100);
+    slider.setValue(40);
+    auto& gear = engine.createObject("GearSlider").addComponent<Scrollbar>();
+    gear.setValue(1);
+    int calls = 0;
+    slider.onValueChanged.addListener([&](float) { ++calls; });
+    gear.onValueChanged.addListener([&](float) { ++calls; });
+    for (int steps : {0, 2}) {
+        gear.setNumberOfSteps(steps);
+        slider.setValue(kNaN);
+        slider.setNormalizedValue(kNaN);
+        slider.setValueWithoutNotify(kNaN);
+        gear.setValue(kNaN);
+        gear.setValueWithoutNotify(kNaN);
+        EXPECT_EQ(slider.value(), 40) << steps << " steps";
+        EXPECT_FLOAT_EQ(slider.normalizedValue(), 0.4f) << steps << " steps";
+        EXPECT_EQ(gear.value(), 1) << steps << " steps";
+    }
+    EXPECT_EQ(calls, 0);
 }
 
 struct LayoutFixture : ::testing::Test {
