@@ -97,15 +97,18 @@ void Scrollbar::setValue(float v) { set(v, true); }
 void Scrollbar::setValueWithoutNotify(float v) { set(v, false); }
 
 // The handle's centre follows the pointer: with a handle `size` long the
-// centre travels over 1 - size of the bar.
+// centre travels over 1 - size of the bar. A handle filling the whole bar
+// (size 1 or more, or no number) cannot move, so the pointer says nothing
+// about the value and the value stays.
 void Scrollbar::followPointer(PointerEvent& e) {
     if (!isInteractable()) return;
+    e.used = true;
+    const float travel = 1.0f - clamp01(size);
+    if (!(travel > 0)) return;
     const bool vertical = direction == ScrollbarDirection::BottomToTop || direction == ScrollbarDirection::TopToBottom;
     const bool reversed = direction == ScrollbarDirection::RightToLeft || direction == ScrollbarDirection::TopToBottom;
     const float t = along(getComponent<UIRect>(), e.position, vertical, reversed);
-    const float travel = 1.0f - clamp01(size);
-    setValue(travel > 0 ? (t - clamp01(size) * 0.5f) / travel : 0.0f);
-    e.used = true;
+    setValue((t - clamp01(size) * 0.5f) / travel);
 }
 
 void Scrollbar::onPointerDown(PointerEvent& e) { followPointer(e); }

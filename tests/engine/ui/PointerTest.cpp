@@ -253,6 +253,33 @@ TEST_F(PointerFixture, DraggingASliderPutsTheValueUnderTheFinger) {
     EXPECT_EQ(changes, (std::vector<float>{5, 10, 15, 20})) << "no notification for the unchanged steps";
 }
 
+// The handle's centre follows the finger over the part of the bar it can
+// travel; a handle as long as the bar cannot move, and pressing or dragging
+// it leaves the value (the gear lever's drive or reverse) as it was.
+TEST_F(PointerFixture, AScrollbarHandleFollowsTheFingerOnlyWhereItCanTravel) {
+    auto& bar = widget<Scrollbar>("GearSlider", {60, 200}, nullptr, {0, -200});
+    bar.direction = ScrollbarDirection::BottomToTop;
+    int calls = 0;
+    bar.onValueChanged.addListener([&](float) { ++calls; });
+    const float x = kCentre.x, bottom = kCentre.y - 300;
+    const float nan = std::nanf("");
+    struct Case { float size; float pressAt; float expected; };  // pressAt: px above the bottom
+    const Case cases[] = {
+        {0.5f, 50, 0},    {0.5f, 100, 0.5f}, {0.5f, 150, 1},  {0.5f, 200, 1},
+        {0, 50, 0.25f},   {0, 200, 1},
+        {1, 0, 1},        {1, 100, 1},       {2, 10, 1},      {nan, 10, 1},
+    };
+    for (const Case& c : cases) {
+        bar.size = c.size;
+        bar.setValueWithoutNotify(1);
+        calls = 0;
+        ui.drag({x, bottom + c.pressAt}, {x, bottom + c.pressAt}, 1, 5);
+        ui.drag({x, bottom + c.pressAt + 5}, {x, bottom + c.pressAt}, 2, 5);
+        EXPECT_FLOAT_EQ(bar.value(), c.expected) << "size " << c.size << ", pressed " << c.pressAt << " px up";
+        EXPECT_EQ(calls > 0, c.expected != 1) << "size " << c.size << ", pressed " << c.pressAt << " px up";
+    }
+}
+
 // A stand-in for the physics layer's camera raycast: a ball of radius 2 at
 // (0, 0, 10) belonging to `strip`.
 WorldRaycaster ballRaycaster(GameObject& strip) {
