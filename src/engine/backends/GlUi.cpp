@@ -144,11 +144,8 @@ void GlUi::draw(Engine& engine, int widthPx, int heightPx) {
     vertices_.clear();
     text_->beginFrame();
     pressed_.clear();
-    if (UISystem* ui = engine.system<UISystem>()) {
-        // The mouse and the first fingers: whatever holds a press sinks.
-        for (int id = UISystem::kMousePointerId; id < 10; ++id)
-            if (GameObject* o = ui->pressedObject(id)) pressed_.push_back(o);
-    }
+    // Whatever holds a press sinks, under the mouse or any finger.
+    if (UISystem* ui = engine.system<UISystem>()) pressed_ = ui->pressedObjects();
 
     std::vector<Canvas*> roots;
     for (Canvas* c : engine.findObjectsOfType<Canvas>())

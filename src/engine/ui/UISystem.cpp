@@ -140,6 +140,13 @@ GameObject* UISystem::pressedObject(int pointerId) const {
     return it == pointers_.end() ? nullptr : it->second.target.get();
 }
 
+std::vector<GameObject*> UISystem::pressedObjects() const {
+    std::vector<GameObject*> out;
+    for (const auto& [id, s] : pointers_)
+        if (GameObject* o = s.target.get()) out.push_back(o);
+    return out;
+}
+
 PointerEvent UISystem::makeEvent(const PointerState& s, int id, Vec2 pos, GameObject* target) const {
     PointerEvent e;
     e.pointerId = id;

@@ -14,6 +14,7 @@
 // collision shapes) names the object hit, if any.
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
@@ -63,6 +64,9 @@ public:
     GameObject* pressTargetAt(Vec2 screenPos) const;
     // The object holding `pointerId`'s press, or nullptr.
     GameObject* pressedObject(int pointerId) const;
+    // Every object holding a press, whatever its pointer's id (the input
+    // numbers each new finger of a session afresh, so ids grow without bound).
+    std::vector<GameObject*> pressedObjects() const;
     bool isPointerDown(int pointerId) const { return pointers_.count(pointerId) > 0; }
 
 private:

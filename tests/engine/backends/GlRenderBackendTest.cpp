@@ -537,11 +537,19 @@ TEST_F(GlRenderBackendTest, WidgetsRotateFadeFillAndPress) {
     EXPECT_GT(filled.distance(empty), 60) << "the slider shows no fill up to its value";
     const Rgb released = at({560, 280}, 1);
 
-    UISystem::of(engine_).pointerDown(UISystem::kMousePointerId, {560, 280});
-    render();
-    const Rgb pressed = at({560, 280}, 1);
-    EXPECT_LT(pressed.brightness(), released.brightness() - 10) << "a pressed button looks the same";
-    UISystem::of(engine_).pointerUp(UISystem::kMousePointerId, {560, 280});
+    // The mouse, and fingers however many came before them: the input
+    // numbers each new finger of a session afresh, so the tenth touch is 10.
+    for (int pointer : {UISystem::kMousePointerId, 1, 10, 250}) {
+        UISystem::of(engine_).pointerDown(pointer, {560, 280});
+        render();
+        const Rgb pressed = at({560, 280}, 1);
+        EXPECT_LT(pressed.brightness(), released.brightness() - 10)
+            << "a button pressed by pointer " << pointer << " looks the same";
+        UISystem::of(engine_).pointerUp(pointer, {560, 280});
+        render();
+        EXPECT_NEAR(at({560, 280}, 1).brightness(), released.brightness(), 2)
+            << "a button released by pointer " << pointer << " still looks pressed";
+    }
 }
 
 }  // namespace
