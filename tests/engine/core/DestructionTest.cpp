@@ -10,12 +10,12 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "HookTrace.h"
 
 using namespace eng;
+using namespace eng::hooktrace;
 
 namespace {
-
-std::vector<std::string> gTrace;
 
 // Records its hooks as "<object>.<hook>" and runs an action the case gives
 // it in its disabled and destroyed hooks.
@@ -40,15 +40,7 @@ int countOf(const std::string& entry) {
     return n;
 }
 
-class DestructionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        gTrace.clear();
-        log::clearLines();
-        log::setEchoToStderr(false);
-    }
-    void TearDown() override { log::setEchoToStderr(true); }
-};
+class DestructionTest : public HookTraceTest {};
 
 // A car's parts tidy each other up on the way out: a hook of the dying
 // hierarchy destroys a component that is already going with it.

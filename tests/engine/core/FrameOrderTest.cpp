@@ -7,31 +7,20 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "HookTrace.h"
 
 using namespace eng;
+using namespace eng::hooktrace;
 
 namespace {
 
-std::vector<std::string> gTrace;
-
-class Traced : public Component {
+class Traced : public Recorder {
 public:
     bool spawnInMessage = false;
-    void onCreated() override { rec("created"); }
-    void onEnabled() override { rec("enabled"); }
-    void onStarted() override { rec("started"); }
-    void onPhysicsStep() override { rec("physics"); }
-    void onFrame() override { rec("frame"); }
-    void onLateFrame() override { rec("late"); }
-    void onDisabled() override { rec("disabled"); }
-    void onDestroyed() override { rec("destroyed"); }
     Routine waitOneFrame() {
         co_await nextFrame();
         rec("routine");
     }
-
-private:
-    void rec(const char* hook) { gTrace.push_back(name() + "." + hook); }
 };
 
 class TracedSystem : public EngineSystem {
@@ -46,15 +35,7 @@ public:
     void onSceneUnloaded(Engine&) override { gTrace.push_back("unloaded"); }
 };
 
-class FrameOrderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        gTrace.clear();
-        log::clearLines();
-        log::setEchoToStderr(false);
-    }
-    void TearDown() override { log::setEchoToStderr(true); }
-};
+class FrameOrderTest : public HookTraceTest {};
 
 // A 0.04 s frame (two physics steps) in which a host message makes an
 // object, a routine's wait ends, an object is destroyed and a scene load is

@@ -9,26 +9,12 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "HookTrace.h"
 
 using namespace eng;
+using namespace eng::hooktrace;
 
 namespace {
-
-std::vector<std::string> gTrace;
-
-// Records every hook as "<object>.<hook>".
-class Recorder : public Component {
-public:
-    void onCreated() override { rec("created"); }
-    void onEnabled() override { rec("enabled"); }
-    void onDisabled() override { rec("disabled"); }
-    void onStarted() override { rec("started"); }
-    void onFrame() override { rec("frame"); }
-    void onLateFrame() override { rec("late"); }
-    void onPhysicsStep() override { rec("physics"); }
-    void onDestroyed() override { rec("destroyed"); }
-    void rec(const char* hook) { gTrace.push_back(name() + "." + hook); }
-};
 
 class Thrower : public Component {
 public:
@@ -48,15 +34,7 @@ std::vector<std::string> only(const std::string& hook) {
     return out;
 }
 
-class LifecycleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        gTrace.clear();
-        log::clearLines();
-        log::setEchoToStderr(false);
-    }
-    void TearDown() override { log::setEchoToStderr(true); }
-};
+class LifecycleTest : public HookTraceTest {};
 
 TEST_F(LifecycleTest, TemplateHierarchyRunsCreatedBeforeEnabledThenStartedBeforeFirstFrame) {
     Engine e;
