@@ -271,9 +271,12 @@ void Engine::runSceneLoad(const std::string& name) {
 // --- frame -------------------------------------------------------------------------
 
 void Engine::addSystem(EngineSystem* system, int order, std::uint8_t phases) {
-    removeSystem(system);
+    removeSystem(system);  // notes in removedWalked_ whether the walk going on called it
     ++systemsVersion_;
-    systems_.push_back({system, order, phases});
+    std::uint64_t walked = 0;
+    for (const auto& [removed, walk] : removedWalked_)
+        if (removed == system) walked = walk;
+    systems_.push_back({system, order, phases, walked});
     std::stable_sort(systems_.begin(), systems_.end(),
                      [](const SystemSlot& a, const SystemSlot& b) { return a.order < b.order; });
     listPhaseSlots();
@@ -281,6 +284,9 @@ void Engine::addSystem(EngineSystem* system, int order, std::uint8_t phases) {
 
 void Engine::removeSystem(EngineSystem* system) {
     ++systemsVersion_;
+    std::erase_if(removedWalked_, [&](const auto& r) { return r.second != systemWalks_; });
+    for (const SystemSlot& s : systems_)
+        if (s.system == system && s.walked != 0 && s.walked == systemWalks_) removedWalked_.emplace_back(system, s.walked);
     std::erase_if(systems_, [&](const SystemSlot& s) { return s.system == system; });
     listPhaseSlots();
 }

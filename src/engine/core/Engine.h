@@ -331,6 +331,12 @@ private:
     const std::uint64_t id_;               // unique in the process, for the system() caches
     std::uint64_t systemsVersion_ = 0;     // moves with every addSystem / removeSystem
     std::uint64_t systemWalks_ = 0;        // walkSystems calls so far
+    // Systems removed after the last walkSystems called them, with that walk:
+    // one added back while that walk goes on keeps its mark, so it is not
+    // called a second time in the phase (a hook that re-adds its own system
+    // would otherwise be called again and again, for good). Entries of an
+    // older walk are dropped at the next removal.
+    std::vector<std::pair<EngineSystem*, std::uint64_t>> removedWalked_;
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
 };
 

@@ -446,7 +446,7 @@ TEST_F(FrameTest, SystemsAddedOrRemovedDuringAPhaseAreCalledOnceInOrder) {
             if (auto act = std::exchange(once, nullptr)) act();
         }
     };
-    enum class Act { AddBefore, AddAfter, RemoveEarlier, RemoveItself, RemoveLater };
+    enum class Act { AddBefore, AddAfter, RemoveEarlier, RemoveItself, RemoveLater, ReAddItself, MoveEarlierLater };
     struct Case {
         const char* what;
         Act act;
@@ -459,6 +459,8 @@ TEST_F(FrameTest, SystemsAddedOrRemovedDuringAPhaseAreCalledOnceInOrder) {
         {"b removes a", Act::RemoveEarlier, "abd", "bd"},
         {"b removes itself", Act::RemoveItself, "abd", "ad"},
         {"b removes d", Act::RemoveLater, "ab", "ab"},
+        {"b adds itself again at its order", Act::ReAddItself, "abd", "abd"},
+        {"b moves a after itself", Act::MoveEarlierLater, "abd", "bad"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -475,6 +477,11 @@ TEST_F(FrameTest, SystemsAddedOrRemovedDuringAPhaseAreCalledOnceInOrder) {
             case Act::RemoveEarlier: b.once = [&] { e.removeSystem(&a); }; break;
             case Act::RemoveItself: b.once = [&] { e.removeSystem(&b); }; break;
             case Act::RemoveLater: b.once = [&] { e.removeSystem(&d); }; break;
+            case Act::ReAddItself: b.once = [&] { e.addSystem(&b, 10); }; break;
+            case Act::MoveEarlierLater: b.once = [&] {
+                e.removeSystem(&a);
+                e.addSystem(&a, 15);
+            }; break;
         }
         e.runFrame(0.02f);
         EXPECT_EQ(trace, c.thisFrame);
