@@ -384,9 +384,9 @@ void PrefStore::runWrite(std::string_view key, Stmt which, const std::function<v
     // error). A write made after that, by a caller that caught the error and
     // went on, would be committed alone at once while the Transaction's
     // commit() reports the batch rolled back: refuse it, so the batch stays
-    // all or nothing.
+    // all or nothing. SQLite's own state already makes commit() fail, and
+    // say why; txDoomed_ is the mark of an inner Transaction left open.
     if (txDepth_ > 0 && sqlite3_get_autocommit(db_)) {
-        txDoomed_ = true;
         throw PrefStoreError("writing key \"" + std::string(key) + "\" refused in preference store " +
                              describe(path_) + ": a failed write already ended its Transaction; fix: let that "
                              "error end the Transaction and write the batch again");

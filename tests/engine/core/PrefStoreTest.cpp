@@ -276,8 +276,11 @@ TEST(PrefStoreTransaction, WriteAfterADiskFailureInABatchIsRefused) {
             }
             try {
                 tx.commit();
-            } catch (const PrefStoreError&) {
+            } catch (const PrefStoreError& e) {
                 threw |= 4;
+                // The commit's error names the failed write, not an inner
+                // Transaction that never existed.
+                if (std::string(e.what()).find("a failed write inside it ended it") != std::string::npos) threw |= 16;
             }
         } catch (...) {
             threw |= 8;
@@ -287,7 +290,8 @@ TEST(PrefStoreTransaction, WriteAfterADiskFailureInABatchIsRefused) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1 | 2 | 4) << "the big write, the write after it and the commit all throw";
+    EXPECT_EQ(WEXITSTATUS(status), 1 | 2 | 4 | 16)
+        << "the big write, the write after it and the commit all throw, the commit naming the failed write";
     EXPECT_EQ(PrefStore::open(file)->keys(), (std::vector<std::string>{"kept"})) << "nothing of the batch is kept";
 }
 
