@@ -34,6 +34,9 @@ void Engine::destroyPending() {
             if (!o->lifeToken_->alive || dyingSet.count(o)) continue;
             std::vector<GameObject*> sub;
             collectHierarchy(*o, sub);
+            // A hook of a subtree taken earlier in this round may have moved
+            // one of its objects under this one: it has had its hooks.
+            if (!dyingSet.empty()) std::erase_if(sub, [&](GameObject* g) { return dyingSet.count(g) != 0; });
             destroyHierarchyHooks(sub);
             o->transform_.detachFromParent();
             for (GameObject* g : sub)

@@ -139,6 +139,51 @@ TEST_F(DestructionTest, ObjectsMovedAcrossADyingHierarchyByItsHooks) {
     }
 }
 
+// Two cars destroyed in the same frame, and a hook of one moves its wheel
+// under the other: the wheel has had its hooks with the first car, and
+// the second car's hierarchy, taken later, must not run them again (a
+// second destroyed hook would release what the wheel holds twice).
+TEST_F(DestructionTest, ChildMovedUnderAnotherDyingRootGetsItsHooksOnce) {
+    struct Counter : EngineSystem {
+        int wheelGone = 0;
+        const char* systemName() const override { return "counter"; }
+        void onObjectDestroyed(GameObject& g) override { wheelGone += g.name() == "wheel"; }
+    };
+    struct Case {
+        const char* what;
+        bool inDisabledHook, otherQueuedFirst;
+    };
+    const Case cases[] = {
+        {"destroyed hook, the other car queued after", false, false},
+        {"disabled hook, the other car queued after", true, false},
+        {"destroyed hook, the other car queued first", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gTrace.clear();
+        Engine e;
+        Counter counter;
+        e.addSystem(&counter, 0);
+        GameObject& car = e.createObject("car");
+        GameObject& wheel = e.createObject("wheel", &car.transform());
+        wheel.addComponent<Dying>();
+        GameObject& other = e.createObject("other");
+        auto& hooks = car.addComponent<Dying>();
+        (c.inDisabledHook ? hooks.whenDisabled : hooks.whenDestroyed) = [&] {
+            wheel.transform().setParent(&other.transform());
+        };
+        if (c.otherQueuedFirst) e.destroy(other);
+        e.destroy(car);
+        if (!c.otherQueuedFirst) e.destroy(other);
+        e.runFrame(0.02f);
+        EXPECT_EQ(countOf("wheel.disabled"), 1);
+        EXPECT_EQ(countOf("wheel.destroyed"), 1);
+        EXPECT_EQ(counter.wheelGone, 1) << "systems hear of the wheel once";
+        EXPECT_TRUE(e.rootObjects().empty());
+        e.removeSystem(&counter);
+    }
+}
+
 // An object marked destroyed stays destroyed when something moves it out of
 // the hierarchy whose destruction marked it: it still gets its hooks and is
 // freed at the end of the frame instead of lingering, skipped by every walk.
