@@ -86,7 +86,11 @@ void Engine::cutDyingLinks(const std::vector<GameObject*>& dying) {
 
 void Engine::destroyHierarchyHooks(const std::vector<GameObject*>& sub) {
     // Disabled hooks of the whole hierarchy first, then destroyed hooks, so a
-    // destroyed hook still finds its siblings intact.
+    // destroyed hook still finds its siblings intact. An object moved under
+    // a destroyed one after the destroy call goes with it unmarked: it is
+    // marked here, so no hook of the pass can give it a created or enabled
+    // hook after its disabled hooks have run.
+    for (GameObject* g : sub) g->destroyPending_ = true;
     for (GameObject* g : sub)
         for (std::size_t i = 0; i < g->components_.size(); ++i) {
             Component& c = *g->components_[i];

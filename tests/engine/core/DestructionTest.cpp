@@ -264,6 +264,16 @@ TEST_F(DestructionTest, NoHooksStartOnAMarkedObject) {
              e.destroy(car);
              spare.setActive(true);
          }},
+        {"a destroyed hook activates a part moved under the car after the destroy call",
+         [](Engine& e, GameObject& car, Dying&, Dying& second) {
+             GameObject& rack = e.createObject("rack");
+             GameObject& spare = e.createObject("spare", &rack.transform());
+             spare.setActive(false);
+             spare.addComponent<Dying>();
+             e.destroy(car);
+             rack.transform().setParent(&car.transform());
+             second.whenDestroyed = [&spare] { spare.setActive(true); };
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
