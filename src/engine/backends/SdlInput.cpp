@@ -147,11 +147,19 @@ void SdlInputSource::handle(const SDL_Event& e, int w, int h, Vec2 pixelsPerPoin
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            const std::string name = keyName(e.key.keysym.scancode);
+            const SDL_Scancode code = e.key.keysym.scancode;
+            const std::string name = keyName(code);
             if (name.empty()) break;
             if (e.type == SDL_KEYDOWN) {
+                scancodesHeld_.insert(code);
                 if (keyboardHeld_.insert(name).second) keysDownSincePoll_.insert(name);
             } else {
+                scancodesHeld_.erase(code);
+                // Both context-menu keys read "menu": letting go of one while
+                // the other is down leaves the name held.
+                if (std::any_of(scancodesHeld_.begin(), scancodesHeld_.end(),
+                                [&](SDL_Scancode other) { return keyName(other) == name; }))
+                    break;
                 keyboardHeld_.erase(name);
                 if (keysDownSincePoll_.erase(name)) keysTapped_.insert(name);
             }

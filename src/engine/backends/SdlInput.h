@@ -56,6 +56,7 @@ private:
     // it pressed in one frame and released in the next instead of not at all.
     // The press waits in the "since poll" set until a poll has reported it.
     std::set<std::string> keyboardHeld_;
+    std::set<SDL_Scancode> scancodesHeld_;  // several keys may share a name
     std::set<std::string> keysDownSincePoll_;
     std::set<std::string> keysTapped_;  // went down and up since the last poll
     // Gamepad buttons are read as they are at the poll; one pressed since the

@@ -6,9 +6,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/backends/SdlInput.h"
 #include "engine/core/Engine.h"
@@ -121,6 +124,44 @@ TEST_F(SdlInput, EveryKnownKeyNameComesFromSomeKeyAndEveryKeysNameIsKnown) {
 // events are pumped before the next poll. The tap must still be one frame
 // pressed and the next released, as a longer press is; it used to leave no
 // trace, so a gear change, the engine key or a click on a button was lost.
+// Keys that read the same name (the PC's context-menu key and the menu key
+// of other keyboards are both "menu") hold it while either is down: letting
+// go of one used to release the name under the other.
+TEST_F(SdlInput, KeysSharingANameHoldItUntilTheLastIsUp) {
+    std::map<std::string, std::vector<SDL_Scancode>> byName;
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+        if (std::string name = SdlInputSource::keyName(static_cast<SDL_Scancode>(code)); !name.empty())
+            byName[name].push_back(static_cast<SDL_Scancode>(code));
+    int shared = 0;
+    for (const auto& [name, codes] : byName) {
+        if (codes.size() < 2) continue;
+        ++shared;
+        for (const bool firstUpFirst : {true, false}) {
+            SCOPED_TRACE(name + (firstUpFirst ? ", first key up first" : ", last key up first"));
+            Engine e;
+            SdlInputSource& s = install(e, false);
+            InputSystem& in = InputSystem::of(e);
+            for (SDL_Scancode code : codes) {
+                key(s, code, true);
+                e.runFrame(0.02f);
+            }
+            std::vector<SDL_Scancode> order = codes;
+            if (!firstUpFirst) std::reverse(order.begin(), order.end());
+            for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+                key(s, order[i], false);
+                e.runFrame(0.02f);
+                EXPECT_TRUE(in.key(name)) << "another key of the name is still down";
+                EXPECT_FALSE(in.keyUp(name));
+            }
+            key(s, order.back(), false);
+            e.runFrame(0.02f);
+            EXPECT_TRUE(in.keyUp(name));
+            EXPECT_FALSE(in.key(name));
+        }
+    }
+    EXPECT_GT(shared, 0) << "no two keys share a name: nothing was checked";
+}
+
 TEST_F(SdlInput, AKeyOrClickTappedBetweenTwoFramesIsPressedForOneFrame) {
     struct Case {
         const char* name;
