@@ -258,42 +258,51 @@ TEST(DriftPayoutScenario, DoubledRaceScoresAndPaysTwiceFromTheFirstBankingOn) {
 // Every car can earn: the same throttle, handbrake flick and counter-steer
 // slides each of them, stock and fully upgraded, into one drift that banks
 // after the slide and pays its rounded points. Similar drifts earn similar
-// points whatever the car (32 to 49 on the pad, so a car whose slide no
-// longer reads, a missing or swapped rear-right wheel for one, stands out),
-// and a doubled race pays each car at least twice (more if the lower first
-// quota lets it take a combo the normal race cannot).
-TEST(DriftPayoutScenario, EveryCarStockAndUpgradedScoresAComparableDrift) {
+// points whatever the car: 32 to 49 on the pad, held within 27 to 54 (a
+// factor of two, so no car earns twice what another does), and a car whose
+// slide no longer reads, a missing or swapped rear-right wheel for one
+// (23 points off the front-right), falls out. A doubled race pays each car
+// at least twice (more if the lower first quota lets it take a combo the
+// normal race cannot). One test per car, so the 104 races run side by side
+// (about 40 s one after another in the sanitizer build).
+constexpr float kLeastFlickPoints = 27;
+
+class EveryCarDrift : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryCarDrift, StockAndUpgradedScoresAComparableDrift) {
     const std::vector<Segment> flick = {
         {4, 1, 0, false}, {0.5f, 1, 1, true}, {1.5f, 1, -0.7f, false}, {1.5f, 1, 0.7f, false}, {4, 0, 0, false}};
-    float least = 1e9f, most = 0;
-    std::string leastCar, mostCar;
-    for (const CarRow& row : CarTable::rows()) {
-        for (const int stage : {0, 3}) {
-            SCOPED_TRACE(row.id + " at stage " + std::to_string(stage));
-            float points[2] = {0, 0};
-            for (const int mult : {1, 2}) {
-                DriftRace race(mult, nullptr, row.id, stage);
-                ASSERT_EQ(race.car().multValue(), mult);
-                race.drive(flick);
-                ASSERT_EQ(race.bankings().size(), 1u) << "MULT " << mult << ": one slide, banked once";
-                const Banking& b = race.bankings()[0];
-                EXPECT_TRUE(b.atStepStart);
-                EXPECT_EQ(b.paid, static_cast<int>(std::nearbyint(b.points)));
-                EXPECT_EQ(DriftRace::cash(), 500 + b.paid);
-                EXPECT_EQ(race.car().DriftPoints, 0);
-                points[mult - 1] = b.points;
-            }
-            EXPECT_GE(points[1], 2 * points[0]);
-            EXPECT_LE(points[1], 4 * points[0]);
-            const std::string name = row.id + " stage " + std::to_string(stage);
-            if (points[0] < least) least = points[0], leastCar = name;
-            if (points[0] > most) most = points[0], mostCar = name;
+    const std::string& car = GetParam();
+    for (const int stage : {0, 3}) {
+        SCOPED_TRACE(car + " at stage " + std::to_string(stage));
+        float points[2] = {0, 0};
+        for (const int mult : {1, 2}) {
+            DriftRace race(mult, nullptr, car, stage);
+            ASSERT_EQ(race.car().multValue(), mult);
+            race.drive(flick);
+            ASSERT_EQ(race.bankings().size(), 1u) << "MULT " << mult << ": one slide, banked once";
+            const Banking& b = race.bankings()[0];
+            EXPECT_TRUE(b.atStepStart);
+            EXPECT_EQ(b.paid, static_cast<int>(std::nearbyint(b.points)));
+            EXPECT_EQ(DriftRace::cash(), 500 + b.paid);
+            EXPECT_EQ(race.car().DriftPoints, 0);
+            points[mult - 1] = b.points;
         }
+        EXPECT_GE(points[1], 2 * points[0]);
+        EXPECT_LE(points[1], 4 * points[0]);
+        EXPECT_GT(points[0], kLeastFlickPoints) << "hardly scores";
+        EXPECT_LT(points[0], 2 * kLeastFlickPoints) << "earns twice what the least car may for the same drift";
     }
-    EXPECT_GT(least, 20) << leastCar << " hardly scores";
-    EXPECT_LT(most, 2 * least) << mostCar << " earns " << most << ", twice what " << leastCar << " earns (" << least
-                               << ") for the same drift";
 }
+
+std::vector<std::string> carIds() {
+    std::vector<std::string> ids;
+    for (const CarRow& row : CarTable::rows()) ids.push_back(row.id);
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(DriftPayoutScenario, EveryCarDrift, ::testing::ValuesIn(carIds()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // A car spawned 10 m short of a barrier's face, nose along +z; it arrives
 // about 10 m to the left of where it starts.
