@@ -263,8 +263,8 @@ TEST(DriftPayoutScenario, DoubledRaceScoresAndPaysTwiceFromTheFirstBankingOn) {
 // slide no longer reads, a missing or swapped rear-right wheel for one
 // (23 points off the front-right), falls out. A doubled race pays each car
 // at least twice (more if the lower first quota lets it take a combo the
-// normal race cannot). One test per car, so the 104 races run side by side
-// (about 40 s one after another in the sanitizer build).
+// normal race cannot). One test per car, so the 156 races run side by side
+// (about 60 s one after another in the sanitizer build).
 constexpr float kLeastFlickPoints = 27;
 
 class EveryCarDrift : public ::testing::TestWithParam<std::string> {};
@@ -292,6 +292,20 @@ TEST_P(EveryCarDrift, StockAndUpgradedScoresAComparableDrift) {
         EXPECT_LE(points[1], 4 * points[0]);
         EXPECT_GT(points[0], kLeastFlickPoints) << "hardly scores";
         EXPECT_LT(points[0], 2 * kLeastFlickPoints) << "earns twice what the least car may for the same drift";
+
+        // The flick's points come mostly from its first slide, one way round
+        // (the counter-steer adds none at all for some cars), so a car that
+        // scored nothing sliding the other way would pass the checks above.
+        // The mirrored flick earns 0.97 to 1.27 of the flick's points, over
+        // one to three drifts; held within a factor of 1.5 either way.
+        std::vector<Segment> mirrored = flick;
+        for (Segment& segment : mirrored) segment.steer = -segment.steer;
+        DriftRace race(1, nullptr, car, stage);
+        race.drive(mirrored);
+        float mirroredPoints = 0;
+        for (const Banking& b : race.bankings()) mirroredPoints += b.points;
+        EXPECT_GT(mirroredPoints, points[0] / 1.5f) << "the flick turned the other way earns " << mirroredPoints;
+        EXPECT_LT(mirroredPoints, points[0] * 1.5f) << "the flick turned the other way earns " << mirroredPoints;
     }
 }
 
