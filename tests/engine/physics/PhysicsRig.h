@@ -18,6 +18,15 @@ using namespace eng;
 
 constexpr float kStep = 0.02f;
 
+// A static box (a wall, a block) of full `size` centred at `at`.
+inline GameObject& wall(Engine& e, Vec3 at, Vec3 size, int layer = 0) {
+    GameObject& w = e.createObject("Wall");
+    w.setLayer(layer);
+    w.transform().setPosition(at);
+    w.addComponent<BoxCollider>().size = size;
+    return w;
+}
+
 // A square of `half` metres each way around the origin, cut into cells of
 // `cell` metres (two triangles each, so every cell border is a seam), tilted
 // by `slopeDeg` about the x axis (positive: the ground rises towards +z).
