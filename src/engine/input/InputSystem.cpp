@@ -162,9 +162,19 @@ void InputSystem::updateTouches() {
     // No finger now, none last frame and no lift owed: what follows would
     // leave both lists empty.
     if (raw_.touches.empty() && touches_.empty() && pendingEnd_.empty()) return;
-    std::map<int, Vec2> previous;
-    for (const Touch& t : touches_)
-        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) previous[t.fingerId] = t.position;
+    // A phone polls with a finger down nearly every frame, so the lookups
+    // below search the few fingers in place rather than build maps per frame.
+    // The last live entry for an id is the one the previous frame left.
+    const auto previousAt = [&](int id) -> const Touch* {
+        for (auto t = touches_.rbegin(); t != touches_.rend(); ++t)
+            if (t->fingerId == id && t->phase != TouchPhase::Ended && t->phase != TouchPhase::Canceled) return &*t;
+        return nullptr;
+    };
+    const auto seenNow = [&](int id) {
+        for (const RawTouch& r : raw_.touches)
+            if (r.fingerId == id) return true;
+        return false;
+    };
     const auto liftedEarlier = [&](int id, bool& canceled) {
         auto p = pendingEnd_.find(id);
         if (p == pendingEnd_.end()) return false;
@@ -173,32 +183,31 @@ void InputSystem::updateTouches() {
     };
 
     std::map<int, bool> nextPending;
-    std::vector<Touch> now;
-    std::map<int, bool> seen;
+    std::vector<Touch>& now = touchesNext_;
+    now.clear();
     for (RawTouch& r : raw_.touches) {
-        seen[r.fingerId] = true;
-        auto it = previous.find(r.fingerId);
+        const Touch* const it = previousAt(r.fingerId);
         // A coordinate that is no number puts the finger nowhere, and the UI
         // would hand it on to a drag (the steering wheel turns it into the
         // car's steering): the finger stays where it was last seen, and a
         // new one is shown only once it has a place on the screen.
         Vec2 at = r.position;
         if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
-            if (it == previous.end()) continue;
-            at = it->second;
+            if (it == nullptr) continue;
+            at = it->position;
         }
         Touch t;
         t.fingerId = r.fingerId;
         t.position = at;
         bool canceledEarlier = false;
-        if (it == previous.end()) {
+        if (it == nullptr) {
             t.phase = TouchPhase::Began;
             if (r.ended || r.canceled) {
                 nextPending[r.fingerId] = r.canceled;
                 r.ended = r.canceled = false;  // keep it listed for next frame's lift
             }
         } else {
-            t.deltaPosition = at - it->second;
+            t.deltaPosition = at - it->position;
             if (liftedEarlier(r.fingerId, canceledEarlier)) (canceledEarlier ? r.canceled : r.ended) = true;
             if (r.canceled) t.phase = TouchPhase::Canceled;
             else if (r.ended) t.phase = TouchPhase::Ended;
@@ -209,7 +218,7 @@ void InputSystem::updateTouches() {
     }
     // Fingers the source dropped without reporting the lift end here, once.
     for (const Touch& old : touches_) {
-        if (seen.count(old.fingerId) || old.phase == TouchPhase::Ended || old.phase == TouchPhase::Canceled) continue;
+        if (seenNow(old.fingerId) || old.phase == TouchPhase::Ended || old.phase == TouchPhase::Canceled) continue;
         Touch t = old;
         t.deltaPosition = {};
         bool canceled = false;
@@ -218,7 +227,7 @@ void InputSystem::updateTouches() {
         now.push_back(t);
     }
     pendingEnd_ = std::move(nextPending);
-    touches_ = std::move(now);
+    touches_.swap(now);  // the old list becomes next frame's buffer
 }
 
 // The raw direction depends only on the held keys and the axis's key sets:

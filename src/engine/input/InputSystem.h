@@ -127,6 +127,7 @@ private:
     std::array<bool, 3> mouseBefore_{};
     Vec3 lastTilt_{0, 0, -1};  // g: the last accelerometer reading that was a number (lying flat before any)
     std::vector<Touch> touches_;
+    std::vector<Touch> touchesNext_;  // updateTouches builds here, then swaps, to keep the capacity
     std::map<int, bool> pendingEnd_;  // fingers that began and ended within one poll
     std::map<std::string, AxisState, std::less<>> axes_;
     bool axesStale_ = true;  // an axis was defined since the raw directions were last worked out
