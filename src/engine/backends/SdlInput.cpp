@@ -152,7 +152,8 @@ void SdlInputSource::handle(const SDL_Event& e, int w, int h, Vec2 pixelsPerPoin
             if (name.empty()) break;
             if (e.type == SDL_KEYDOWN) {
                 scancodesHeld_.insert(code);
-                if (keyboardHeld_.insert(name).second) keysDownSincePoll_.insert(name);
+                keyboardHeld_.insert(name);
+                keysDownSincePoll_.insert(name);
             } else {
                 scancodesHeld_.erase(code);
                 // Both context-menu keys read "menu": letting go of one while
@@ -161,7 +162,6 @@ void SdlInputSource::handle(const SDL_Event& e, int w, int h, Vec2 pixelsPerPoin
                                 [&](SDL_Scancode other) { return keyName(other) == name; }))
                     break;
                 keyboardHeld_.erase(name);
-                if (keysDownSincePoll_.erase(name)) keysTapped_.insert(name);
             }
             break;
         }
@@ -184,9 +184,7 @@ void SdlInputSource::handle(const SDL_Event& e, int w, int h, Vec2 pixelsPerPoin
                 break;
             const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            if (down && !mouseButtons_[b]) mouseDownSincePoll_[b] = true;
-            if (!down && mouseDownSincePoll_[b]) mouseTapped_[b] = true;
-            if (!down) mouseDownSincePoll_[b] = false;
+            if (down) mouseDownSincePoll_[b] = true;
             mouseButtons_[b] = down;
             mousePos_ = toScreen(e.button.x, e.button.y);
             if (mouseAsTouch_ && b == 0) {
@@ -257,12 +255,10 @@ void SdlInputSource::pollControllers(RawInput& state) {
 void SdlInputSource::poll(RawInput& state, const TimeState&) {
     state.keysHeld.clear();
     state.keysHeld.insert(keyboardHeld_.begin(), keyboardHeld_.end());
-    state.keysHeld.insert(keysTapped_.begin(), keysTapped_.end());
-    keysTapped_.clear();
+    state.keysHeld.insert(keysDownSincePoll_.begin(), keysDownSincePoll_.end());
     keysDownSincePoll_.clear();
     pollControllers(state);
-    for (std::size_t b = 0; b < mouseButtons_.size(); ++b) state.mouseButtons[b] = mouseButtons_[b] || mouseTapped_[b];
-    mouseTapped_ = {};
+    for (std::size_t b = 0; b < mouseButtons_.size(); ++b) state.mouseButtons[b] = mouseButtons_[b] || mouseDownSincePoll_[b];
     mouseDownSincePoll_ = {};
     state.mousePosition = mousePos_;
     state.mouseDelta = mouseDelta_;

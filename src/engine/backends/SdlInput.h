@@ -54,18 +54,15 @@ private:
     // shorter than a frame: at 15 frames a second a frame is 67 ms, about a
     // quick tap) is reported held at the next poll anyway, so the game sees
     // it pressed in one frame and released in the next instead of not at all.
-    // The press waits in the "since poll" set until a poll has reported it.
+    // Every press waits in a "since poll" set until a poll has reported it
+    // held: keys, gamepad buttons (read as they are at the poll) and mouse
+    // buttons alike.
     std::set<std::string> keyboardHeld_;
     std::set<SDL_Scancode> scancodesHeld_;  // several keys may share a name
     std::set<std::string> keysDownSincePoll_;
-    std::set<std::string> keysTapped_;  // went down and up since the last poll
-    // Gamepad buttons are read as they are at the poll; one pressed since the
-    // last poll is reported held at it too, so a tap between two polls
-    // (a quick gear change at a low frame rate) is still one frame's press.
     std::set<std::string> padDownSincePoll_;
     std::array<bool, 3> mouseButtons_{};
     std::array<bool, 3> mouseDownSincePoll_{};
-    std::array<bool, 3> mouseTapped_{};
     Vec2 mousePos_;
     Vec2 mouseDelta_;
     float scroll_ = 0;
