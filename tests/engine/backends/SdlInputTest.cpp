@@ -63,6 +63,29 @@ protected:
         SDL_Event e;
         while (SDL_PollEvent(&e)) s.handle(e, kW, kH);
     }
+    // A virtual game controller with every axis and button, plugged in until
+    // unplug() or the end of the test (also one cut short by a failure).
+    class VirtualPad {
+    public:
+        VirtualPad()
+            : device_(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0)),
+              pad_(device_ >= 0 ? SDL_JoystickOpen(device_) : nullptr) {}
+        VirtualPad(const VirtualPad&) = delete;
+        VirtualPad& operator=(const VirtualPad&) = delete;
+        ~VirtualPad() { unplug(); }
+        operator SDL_Joystick*() const { return pad_; }
+        void unplug() {
+            if (pad_) SDL_JoystickClose(pad_);
+            if (device_ >= 0) SDL_JoystickDetachVirtual(device_);
+            pad_ = nullptr;
+            device_ = -1;
+        }
+
+    private:
+        int device_;
+        SDL_Joystick* pad_;
+    };
 };
 
 TEST_F(SdlInput, KeysAndKeyboardAxesFollowTheKeyboard) {
@@ -322,10 +345,7 @@ TEST_F(SdlInput, HotPluggedGamepadSteersThrottlesAndPressesTheCarKeys) {
     Engine e;
     SdlInputSource& s = install(e, false);
     InputSystem& in = InputSystem::of(e);
-    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
-    ASSERT_GE(device, 0) << SDL_GetError();
-    SDL_Joystick* pad = SDL_JoystickOpen(device);
+    VirtualPad pad;
     ASSERT_NE(pad, nullptr) << SDL_GetError();
     pump(s);
 
@@ -349,8 +369,7 @@ TEST_F(SdlInput, HotPluggedGamepadSteersThrottlesAndPressesTheCarKeys) {
     EXPECT_NEAR(in.axis("Vertical"), -1.0f, 1e-3f) << "left trigger brakes";
     EXPECT_TRUE(in.keyUp("space"));
 
-    SDL_JoystickClose(pad);
-    SDL_JoystickDetachVirtual(device);
+    pad.unplug();
     pump(s);
     e.runFrame(0.02f);
     e.runFrame(0.02f);
@@ -365,10 +384,7 @@ TEST_F(SdlInput, GamepadButtonTappedBetweenTwoFramesIsPressedForOneFrame) {
     Engine e;
     SdlInputSource& s = install(e, false);
     InputSystem& in = InputSystem::of(e);
-    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
-    ASSERT_GE(device, 0) << SDL_GetError();
-    SDL_Joystick* pad = SDL_JoystickOpen(device);
+    VirtualPad pad;
     ASSERT_NE(pad, nullptr) << SDL_GetError();
     pump(s);
     e.runFrame(1.0f / 15);
@@ -397,8 +413,7 @@ TEST_F(SdlInput, GamepadButtonTappedBetweenTwoFramesIsPressedForOneFrame) {
     e.runFrame(1.0f / 15);
     EXPECT_TRUE(in.keyUp("left shift"));
 
-    SDL_JoystickClose(pad);
-    SDL_JoystickDetachVirtual(device);
+    pad.unplug();
     pump(s);
 }
 
@@ -409,10 +424,7 @@ TEST_F(SdlInput, GamepadStickAndTriggersEndAtFullTravel) {
     Engine e;
     SdlInputSource& s = install(e, false);
     InputSystem& in = InputSystem::of(e);
-    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
-    ASSERT_GE(device, 0) << SDL_GetError();
-    SDL_Joystick* pad = SDL_JoystickOpen(device);
+    VirtualPad pad;
     ASSERT_NE(pad, nullptr) << SDL_GetError();
     pump(s);
     struct Case {
@@ -434,8 +446,7 @@ TEST_F(SdlInput, GamepadStickAndTriggersEndAtFullTravel) {
         EXPECT_EQ(in.axis("Horizontal"), c.horizontal);
         EXPECT_EQ(in.axis("Vertical"), c.vertical);
     }
-    SDL_JoystickClose(pad);
-    SDL_JoystickDetachVirtual(device);
+    pad.unplug();
     pump(s);
 }
 
