@@ -12,7 +12,10 @@ class GameObject;
 
 // One contact, seen from the object receiving the hook.
 struct ContactPoint {
-    Vec3 point;                       // world, m: midway between the two surfaces
+    // world, m: midway between the two surfaces, carried along with the
+    // receiving body to where the step left it (the pose its hook sees), so
+    // taken into its frame it names the spot on it that touched.
+    Vec3 point;
     Vec3 normal;                      // unit, world: points from the other collider towards this one
     Collider* thisCollider = nullptr;
     Collider* otherCollider = nullptr;

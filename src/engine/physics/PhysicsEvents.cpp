@@ -47,6 +47,17 @@ Vec3 preVelocityAt(const ObjectRef* r, Vec3 p) {
     return b.preVelocity + cross(b.preAngular, p - b.preCom);
 }
 
+// Where contact point `p`, found where `r` stood when the step began, lies
+// on `r` now. Contacts are found before the step moves the bodies and the
+// hooks run after it: a body that goes on moving once it has hit (sliding
+// along a wall, spun round by a corner) is up to half a metre further on by
+// then, so a point left where it was found is not where that body touched.
+Vec3 carriedWith(const ObjectRef* r, Vec3 p) {
+    if (r->kind != ObjectKind::Body) return p;
+    const BodyProxy& b = *r->body;
+    return fromBt(b.rb->getWorldTransform() * (b.preTransform.invXform(toBt(p))));
+}
+
 void reindex(WorldImpl& impl) {
     impl.pairIndex.clear();
     for (std::size_t i = 0; i < impl.pairs.size(); ++i) impl.pairIndex[impl.pairs[i].key] = i;
@@ -84,8 +95,8 @@ void addContacts(PendingEvent& e, const btPersistentManifold& m, bool swapped, c
             e.collisionForA.gameObject = cb ? &cb->gameObject() : nullptr;
             e.collisionForB.gameObject = ca ? &ca->gameObject() : nullptr;
         }
-        e.collisionForA.contacts.push_back({point, na, ca, cb, cp.getDistance()});
-        e.collisionForB.contacts.push_back({point, -na, cb, ca, cp.getDistance()});
+        e.collisionForA.contacts.push_back({carriedWith(a, point), na, ca, cb, cp.getDistance()});
+        e.collisionForB.contacts.push_back({carriedWith(b, point), -na, cb, ca, cp.getDistance()});
         e.collisionForA.impulse += na * impulse;
         e.collisionForB.impulse -= na * impulse;
     }
