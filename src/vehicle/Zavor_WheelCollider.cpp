@@ -385,7 +385,10 @@ void Zavor_WheelCollider::WheelCamber() {
 // ---- every physics step ------------------------------------------------------------------
 
 void Zavor_WheelCollider::onPhysicsStep() {
-    if (!carController || !carController->enabled()) return;
+    if (!carController || !carController->enabled()) {
+        endStrip();  // paused with its controller: see endStrip
+        return;
+    }
     eng::WheelPhysics* wc = wheelCollider();
     eng::WheelHit hit;
     isGrounded = wc->getGroundHit(hit);
@@ -409,6 +412,16 @@ void Zavor_WheelCollider::onPhysicsStep() {
     Frictions(hit, front);
     Audio();
 }
+
+void Zavor_WheelCollider::onDisabled() { endStrip(); }
+
+// A wheel that stops laying marks for a while (its car or its controller
+// switched off) ends its strip there. The ring is shared by every wheel of
+// every car, so by the time it lays again its last section may hold another
+// strip's mark, and the car has moved on unmarked (slid on, or been put
+// elsewhere): going on from that index would draw one quad from there to
+// the wheel, a band across the track.
+void Zavor_WheelCollider::endStrip() { lastSkidmark = -1; }
 
 void Zavor_WheelCollider::SkidMarks() {
     eng::WheelHit hit;

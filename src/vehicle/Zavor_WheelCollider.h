@@ -36,7 +36,7 @@ public:
     float rpm = 0;               // rev/min, physics wheel rpm as of the last physics step
     float wheelRPMToSpeed = 0;   // wheel surface speed figure read by the drive train
     float startSlipValue = 0.2f;  // slip above which skid sound, marks and particles start
-    int lastSkidmark = -1;       // last skid-mark section laid; -1 starts a new strip
+    int lastSkidmark = -1;       // last skid-mark section laid; -1 starts a new strip (also after a pause)
     float wheelSlipAmountSideways = 0;
     float wheelSlipAmountForward = 0;
     eng::FrictionCurve forwardFrictionCurve;   // the curves this component maintains
@@ -51,6 +51,7 @@ public:
     void onStarted() override;
     void onFrame() override;
     void onPhysicsStep() override;
+    void onDisabled() override;
 
     // The physics wheel on this object (looked up on first use, then kept);
     // the controller and the wheel ask for it many times a step.
@@ -101,6 +102,7 @@ private:
     // leaves them (isFrontWheel, every step per wheel) without its frame.
     [[gnu::noinline]] eng::WheelPhysics* findWheelCollider();
     bool isFrontWheel() const;
+    void endStrip();  // the next mark starts a new strip
     void placeModel(bool spin);  // WheelAlign, with or without this frame's spin
     // Creation steps.
     void findOrMakeSkidmarks();
