@@ -61,17 +61,21 @@ public:
     bool AIController = false;    // carries a computer driver: reads no player input
     std::string carName;          // car id; names the car's data set in the player store
     float massOfCar = 1500;       // kg, base mass before the weight stage
-    float turboPSI = 0;           // full turbo boost, from the turbo stage and pressure
-    float menu_maxTorque = 200;   // base engine torque before the engine stage
-    float menu_brakeTorque = 2500;  // N·m, base brake torque
+    // psi, 0..~21.4: full turbo boost, stage (0..3) x stored pressure (percent)
+    // / 14, which the tuning screen shows (as stage x 7.15 x percent / 100)
+    // to within 0.1 %. 14 psi is taken as one atmosphere: the drive torque is
+    // scaled by 1 + boost / 14 (see applyDriveTorque).
+    float turboPSI = 0;
+    float menu_maxTorque = 200;   // 10 N·m units: base torque before the engine stage (x 10 = engineTorque in N·m)
+    float menu_brakeTorque = 2500;  // N·m, >= 0: base brake torque before the brake stage and pressure
     float menu_maxEngineRPM = 7000;  // rev/min, base rev limit
     float minEngineRPM = 1000;    // rev/min, idle speed
-    float brakeFR = 0.7f;         // 0..1, front share of the brake torque
+    float brakeFR = 0.7f;         // 0..1: each front wheel takes brakeFR x brakeTorque at full pedal, each rear 1 - brakeFR
     float menu_maxSpeed = 220;    // km/h, base top speed
     float menu_gearShiftingDelay = 0.35f;  // s, base gear-change time
     bool useTurbo = false;
-    float maxEngineRPM = 0;       // rev/min, working rev limit
-    float brakeTorque = 0;        // N·m, working brake torque
+    float maxEngineRPM = 0;       // rev/min, > 0: working rev limit (the engine revs to 1.1 x it)
+    float brakeTorque = 0;        // N·m, >= 0: working brake torque, split by brakeFR; the handbrake puts it all on each rear wheel
     float maxSpeed = 0;           // km/h, working top speed
     float gearShiftingDelay = 0;  // s, working gear-change time
 
@@ -89,38 +93,49 @@ public:
     bool applyEngineTorqueToExtraRearWheelColliders = true;
     eng::GameObject* COM = nullptr;  // centre-of-mass marker
     bool canControl = true;
-    float speed = 0;                 // km/h, refreshed every controllable physics step
+    float speed = 0;                 // km/h, >= 0 (either direction): body speed, refreshed every controllable physics step
 
     float gasInput = 0;      // 0..1 raw throttle
     float brakeInput = 0;    // 0..1 raw brake
-    float steerInput = 0;    // -1 (left) .. +1 (right), may exceed 1 from summed touch inputs
+    float steerInput = 0;    // -1 (full left) .. +1 (full right), may exceed 1 from summed touch inputs
     float clutchInput = 0;   // 0..1 clutch disengagement
     float handbrakeInput = 0;  // 0..1
-    float boostInput = 1;    // nitrous request: 1 none, larger boosts (2.5 from the keyboard)
+    // Nitrous request, a torque factor >= 1: 1 none, 2.5 from the keyboard;
+    // above 1.5 it also drains the tank (NOS).
+    float boostInput = 1;
     bool cutGas = false;     // rev limiter has cut the throttle
     float idleInput = 0;     // idle throttle 0..1
 
     eng::GameObject* chassis = nullptr;  // body that leans (Zavor_Chassis)
-    float chassisVerticalLean = 0;
-    float chassisHorizontalLean = 0;
+    // Body lean per g, >= 0: the lean fraction (clamped to 1, Zavor_Chassis's
+    // maxPitch / maxRoll) is the car-frame acceleration in g times these.
+    float chassisVerticalLean = 0;    // pitch, from forward acceleration
+    float chassisHorizontalLean = 0;  // roll, from sideways acceleration
     bool lowBeamHeadLightsOn = false;
     bool highBeamHeadLightsOn = false;
     IndicatorsOn indicatorsOn = IndicatorsOn::Off;
     float indicatorTimer = 0;    // s, blink clock
-    float frontCamber = 0;       // degrees, from the tuning
+    // Degrees, the stored tuning value - 10 (the tuning screen shows the
+    // negation): + leans both wheel tops in towards the car (see
+    // Zavor_WheelCollider::WheelCamber).
+    float frontCamber = 0;
     float rearCamber = 0;
     float frontOffset = 0;       // car-local metres per side, + widens the track
     float rearOffset = 0;
 
     // ===== engine and gearbox ===================================================
     WheelType _wheelTypeChoise = WheelType::RWD;
-    float biasedWheelTorque = 100;  // percent to each rear wheel in BIASED
+    // Percent 0..100, BIASED only: each rear wheel gets this share of
+    // engineTorque and each front wheel the rest (no turbo on this layout).
+    float biasedWheelTorque = 100;
     bool engineRunning = false;
     bool semiAutomaticGear = false;
-    std::vector<eng::KeyedCurve> engineTorqueCurve;  // per gear: torque factor over wheel speed km/h
+    std::vector<eng::KeyedCurve> engineTorqueCurve;  // per gear: torque factor (< 0 holds back) over wheel speed km/h
     std::vector<float> gearSpeed;                    // km/h per gear: shift points and rpm scale
-    float engineTorque = 0;          // full drive torque, from the stage loading
-    float engineInertia = 1;         // engine speed changes at most 100 x this rev/min per step
+    // N·m, >= 0: full motor torque of each driven wheel in RWD (half in AWD,
+    // before boost), also the traction control's largest cut; from the stages.
+    float engineTorque = 0;
+    float engineInertia = 1;         // > 0: raw engine speed changes at most 100 x this rev/min per physics step
     bool useRevLimiter = true;
     bool useExhaustFlame = true;
     float defMaxSpeed = 0;           // km/h, maxSpeed the torque curves were built for
@@ -133,7 +148,7 @@ public:
     float engineRPM = 0;             // rev/min, smoothed (shown and heard)
     float rawEngineRPM = 0;          // rev/min, unsmoothed
     float turboBoost = 0;            // 0 .. turboPSI
-    float NoS = 100;                 // nitrous left, 0..100
+    float NoS = 100;                 // nitrous left, percent of a full tank, 0..100 (below 5 it gives no boost)
     bool useNOS = false;
 
     // ===== steering, braking and aids ============================================
@@ -141,27 +156,40 @@ public:
     float steerAngle = 40;                 // degrees, current steering lock
     float highspeedsteerAngle = 15;        // degrees, lock at and above highspeedsteerAngleAtspeed
     float highspeedsteerAngleAtspeed = 100;  // km/h
-    float antiRollFrontHorizontal = 5000;
-    float antiRollRearHorizontal = 5000;
-    float antiRollVertical = 5000;
+    // Anti-roll bars, N per unit of travel difference: the difference is of
+    // the two wheels' travel fractions (0..1), not metres, so the same bar is
+    // stiffer per metre on a car with less travel (a lowered ride height).
+    float antiRollFrontHorizontal = 5000;  // across the front axle (roll)
+    float antiRollRearHorizontal = 5000;   // across the rear axle (roll)
+    float antiRollVertical = 5000;         // front to rear on each side (pitch)
     eng::GameObject* velocityDirection = nullptr;  // steering-helper markers, made on its first step
     eng::GameObject* steeringDirection = nullptr;
-    float velocityAngle = 0;               // degrees/s, yaw rate signed by the travel direction
+    // Degrees/s, + yawing right: the yaw rate times the forward speed
+    // clamped to -1..1 m/s, so it fades out below 1 m/s and flips in reverse.
+    float velocityAngle = 0;
     bool ABS = true, TCS = true, ESP = true, steeringHelper = true, tractionHelper = true;
-    float ABSThreshold = 0.35f;
+    float ABSThreshold = 0.35f;      // |forward slip| (ratio) at which ABS releases a braked wheel
+    // Not read: traction control cuts above a forward slip of 0.25 of its
+    // own. TCSStrength: torque cut per unit of forward slip, 0..1.
     float TCSThreshold = 0.25f, TCSStrength = 1;
+    // ESPThreshold: radians of summed sideways slip of one axle;
+    // ESPStrength: share of brakeTorque per radian of rear slip, 0..1.
     float ESPThreshold = 0.25f, ESPStrength = 0.5f;
-    float steerHelperLinearVelStrength = 0.1f;
-    float steerHelperAngularVelStrength = 0.1f;
-    float tractionHelperStrength = 0.1f;
+    float steerHelperLinearVelStrength = 0.1f;   // 0..1: share of the car's turn the velocity follows (x 0.5)
+    float steerHelperAngularVelStrength = 0.1f;  // 0..1: scales the yaw nudge towards the front wheels' heading
+    float tractionHelperStrength = 0.1f;         // s/rad: front side grip taken off per rad/s of yaw rate
     bool ABSAct = false, TCSAct = false, ESPAct = false;
     bool overSteering = false, underSteering = false;
     float caliperRotationAngle = 0;        // degrees, steer angle last given to the front wheels
     bool applyCounterSteering = true;
-    float frontSlip = 0, rearSlip = 0;     // summed sideways slip of each axle
+    float frontSlip = 0, rearSlip = 0;     // radians, summed sideways slip of each axle, + sliding right
 
     // ===== drift scoring ==============================================================
-    float driftAngle = 0;        // 0.75 x rear-right sideways slip while drifting, else 0
+    // Not an angle: a steering fraction, 0.75 per radian of rear-right
+    // sideways slip while drifting (else 0), + with the tail sliding right,
+    // so the fronts steer right, into the slide: counter-steer adds it to
+    // steerInput. Scoring takes |driftAngle| x km/h.
+    float driftAngle = 0;
     bool driftingNow = false;
     float DriftPoints = 0;       // points of the drift in progress, not yet banked
     std::string ComboText;       // "Ready For Combo!", "X" + multiplier, or ""
@@ -186,24 +214,25 @@ public:
     eng::AudioSource* turboSound = nullptr;
     eng::AudioSource* blowSound = nullptr;
     float minEngineSoundPitch = 0.75f, maxEngineSoundPitch = 1.75f;   // pitch over 0..10000 rev/min
+    // 0..1, not read: the loops' volumes follow the throttle and revs alone.
     float minEngineSoundVolume = 0.05f, maxEngineSoundVolume = 0.85f;
     bool useDamage = true;
     std::vector<eng::MeshFilter*> deformableMeshFilters;  // body meshes that can dent
     std::vector<originalMeshVerts> originalMeshData;
-    float randomizeVertices = 1;
-    float damageRadius = 0.5f;                    // mesh units
-    float minimumVertDistanceForDamagedMesh = 0.002f;
+    float randomizeVertices = 1;                  // crumple noise, 1/500 mesh units per unit, per contact
+    float damageRadius = 0.5f;                    // mesh units (the mesh object's local frame), > 0
+    float minimumVertDistanceForDamagedMesh = 0.002f;  // mesh units: a vertex this close to its original is repaired
     bool repaired = true;
-    float maximumDamage = 0.5f;                   // <= 0: no limit
+    float maximumDamage = 0.5f;                   // mesh units a vertex may move from its original; <= 0: no limit
     float minimumCollisionForce = 3;              // m/s relative speed
     float maximumTapForce = 10;                   // m/s: harder hits bank the drift
-    float damageMultiplier = 1;
+    float damageMultiplier = 1;                   // dent depth: damageMultiplier / 50 mesh units per m/s of impact
     int maximumContactSparkle = 5;
     std::vector<eng::ParticleSystem*> contactSparkeList;
     eng::GameObject* allContactParticles = nullptr;  // "All Contact Particles" holder
     bool repairNow = false;
-    eng::Vec3 localVector{};
-    eng::Quat rot{};
+    eng::Vec3 localVector{};  // the last dent's push, car frame, mesh units (impact m/s x damageMultiplier / 50)
+    eng::Quat rot{};          // turns localVector into each mesh's frame; never set, so the push is applied as is
 
     // ===== hooks =========================================================================
     void onCreated() override;
@@ -378,19 +407,19 @@ private:
     float fuelInput = 0;          // 1 while the engine runs
     bool engineStarting = false;
     eng::Ref<Zavor_Camera> carCamera;
-    float helperQ = 1;            // 0..1 helper scale by speed
+    float helperQ = 1;            // 0..1 helper scale: speed / (1.5 x highspeedsteerAngleAtspeed), 1 above that
     float orgSteerAngle = 0;      // degrees, the template's lock captured at creation
 
     // engine and gearbox
     bool canGoReverseNow = false;
     bool firstBlow = true;
-    float NoSConsumption = 25;    // per second of boost
+    float NoSConsumption = 25;    // percent of the tank per second of boost; refills at 2/3 of it
     float NoSRegenerateTime = 10;  // s since nitrous was last used
 
     // steering helper
-    float oldRotation = 0;        // degrees, heading at the last helper step
-    float angle = 0;              // radians, slip angle between heading and travel
-    float angularVelo = 0;        // rad/s, yaw rate
+    float oldRotation = 0;        // degrees 0..360, heading (eulerY) at the last helper step
+    float angle = 0;              // radians -pi/2..pi/2, slip angle between heading and travel, + travelling left of the nose
+    float angularVelo = 0;        // rad/s, yaw rate, + turning right
     // The steering marker's last write: the wheel angle (degrees) it was
     // built from and the local rotation it left (steeringMarkKept_ false
     // until the first write).
@@ -402,9 +431,9 @@ private:
     void bankDrift();             // pays and totals the drift in progress, restarts the combo from MULT
     int continueDriftTime = 0;    // physics steps of grace left
     int changeTimer = 60;         // grace length in physics steps
-    float prevDriftAngle = 0;
+    float prevDriftAngle = 0;     // driftAngle sampled every third drifting step, for the swing test
     int comboCount = 1;
-    float pointsToNextCombo = 50;
+    float pointsToNextCombo = 50;  // points still to score before a swing raises the combo; <= 0: ready
     int driftCounter = 0;
     bool walltapping = false;
     float walltappingTime = 0;    // s
