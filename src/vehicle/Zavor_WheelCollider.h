@@ -32,20 +32,29 @@ public:
     eng::GameObject* wheelModel = nullptr;   // visible wheel mesh driven by this wheel (set by the controller)
     float steerAngle = 0;        // degrees, physics wheel steer angle as of the last physics step
     bool isGrounded = false;     // touched ground at the last physics step
-    float totalSlip = 0;         // sideways + half the forward slip, every sixth physics step
-    float rpm = 0;               // rev/min, physics wheel rpm as of the last physics step
-    float wheelRPMToSpeed = 0;   // wheel surface speed figure read by the drive train
-    float startSlipValue = 0.2f;  // slip above which skid sound, marks and particles start
+    // >= 0: |sideways slip| (rad) + half |forward slip| (ratio), refreshed
+    // every sixth physics step; the skid sound starts above startSlipValue.
+    float totalSlip = 0;
+    float rpm = 0;               // rev/min, + rolling forward: physics wheel rpm as of the last physics step
+    // About km/h, + rolling forward: the wheel's surface speed 5 % low (rpm x
+    // radius / 2.8), cut by up to a quarter as the tyre spins; read by the
+    // drive train (engine speed, torque curves, clutch).
+    float wheelRPMToSpeed = 0;
+    // Slip above which the skid sound and marks start (sideways in radians;
+    // forward, a ratio, marks from twice it); the particles go quiet below it.
+    float startSlipValue = 0.2f;
     int lastSkidmark = -1;       // last skid-mark section laid; -1 starts a new strip (also after a pause)
-    float wheelSlipAmountSideways = 0;
-    float wheelSlipAmountForward = 0;
+    float wheelSlipAmountSideways = 0;  // rad, >= 0: |sideways slip|, with totalSlip
+    float wheelSlipAmountForward = 0;   // ratio, >= 0: |forward slip|, with totalSlip
     eng::FrictionCurve forwardFrictionCurve;   // the curves this component maintains
     eng::FrictionCurve sidewaysFrictionCurve;
-    float tractionHelpedSidewaysStiffness = 1.0f;  // written by the controller's traction helper
-    float minForwardStiffness = 0.8f;    // upper bound of the forward asymptote value in Drift
-    float maxForwardStiffness = 1.0f;    // upper bound of the forward extremum value in Drift
-    float minSidewaysStiffness = 0.02f;  // upper bound of the sideways asymptote value in Drift
-    float maxSidewaysStiffness = 0.99f;  // upper bound of the sideways extremum value in Drift
+    float tractionHelpedSidewaysStiffness = 1.0f;  // 0..1 factor on the sideways stiffness, from the traction helper
+    // Grip factors (curve values, no unit), Drift only: the upper bounds the
+    // drift model clamps the curve values to (see driftGrip).
+    float minForwardStiffness = 0.8f;    // forward asymptote value
+    float maxForwardStiffness = 1.0f;    // forward extremum value
+    float minSidewaysStiffness = 0.02f;  // sideways asymptote value
+    float maxSidewaysStiffness = 0.99f;  // sideways extremum value
 
     void onCreated() override;
     void onStarted() override;
@@ -143,8 +152,10 @@ private:
     // Within one turn a float keeps better than 1e-4 degrees however long
     // the race.
     float modelSpin_ = 0;
-    float camber = 0;           // degrees, copied from the controller every physics step
+    float camber = 0;           // degrees, + tops in: the axle's camber, copied from the controller every physics step
     Zavor_Skidmarks* skidmarks = nullptr;
+    // The curves' stiffness factors after creation: the grip on a ground the
+    // material table does not know.
     float orgSidewaysStiffness = 1;
     float orgForwardStiffness = 1;
     eng::AudioSource* audioSource = nullptr;
@@ -158,8 +169,8 @@ private:
     // others, those go quiet (a slide carried from grass onto asphalt stops
     // throwing clippings there).
     std::uint64_t lastGroundsApplied_ = 0;  // the rows the last pass applied
-    eng::Vec3 startPosition{};  // local position before any track offset
-    int counterSkids = 0;
+    eng::Vec3 startPosition{};  // local, m: position before any track offset
+    int counterSkids = 0;       // physics steps since the last skid-mark pass, 0..5
     // WheelCamber's last local rotation read and its Euler angles (degrees),
     // and what its last write stored from those angles and which roll
     // (degrees); camberWritten_ is false until a write from the kept angles.
