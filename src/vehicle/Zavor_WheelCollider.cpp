@@ -394,9 +394,11 @@ void Zavor_WheelCollider::onPhysicsStep() {
     isGrounded = wc->getGroundHit(hit);
     steerAngle = wc->steerAngle;
     rpm = wc->rpm();
-    // The drive train's wheel-speed figure: rpm x radius / 2.8 is close to
-    // km/h for the game's wheel sizes, taken down by up to a quarter as the
-    // tyre spins so wheel spin does not read as road speed.
+    // The drive train's wheel-speed figure, about km/h: rpm x radius / 2.8 is
+    // the surface speed (rpm x radius x 2 pi x 60 / 1000) 5 % low, whatever
+    // the wheel size; the gear speeds and curves were tuned on it. Taken down
+    // by up to a quarter as the tyre spins (forward slip 0..1) so wheel spin
+    // does not read as road speed.
     wheelRPMToSpeed = (rpm * wc->radius / 2.8f) * eng::lerp(1.0f, 0.75f, hit.forwardSlip) *
                       rigid->transform().lossyScale().y;
     const bool front = isFrontWheel();
@@ -554,8 +556,10 @@ void Zavor_WheelCollider::applyGround(const GripPass& pass, int index, const Gro
 void Zavor_WheelCollider::Drift(float /*forwardSlip*/) { driftGrip(isFrontWheel()); }
 
 void Zavor_WheelCollider::driftGrip(bool front) {
-    // Grip falls with the square of the car's sideways speed at this wheel;
-    // 15 (m/s)^2 is where the raw figures would reach zero.
+    // Grip falls with the square of the body's sideways speed: its centre of
+    // mass velocity along this wheel's right axis, so every wheel reads about
+    // the same and the yaw rate does not enter. The raw extremum figure
+    // reaches zero at 15 (m/s)^2 (3.9 m/s sideways), the asymptote's at 22.5.
     const eng::Vec3 local = transform().inverseTransformDirection(rigid->velocity());
     const float s = (local.x * local.x) / 15.0f;
     // eng::clamp tests the lower bound first. The asymptote's upper bounds
