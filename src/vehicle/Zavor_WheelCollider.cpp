@@ -45,9 +45,11 @@ const BehaviourCurves* behaviourCurves(BehaviorType type) {
     static const BehaviourCurves kSimulator{{0.2f, 1, 0.8f, 0.75f}, {0.25f, 1, 0.5f, 0.75f}, 0.1f, 1};
     static const BehaviourCurves kRacing{{0.2f, 1, 0.8f, 0.75f}, {0.3f, 1, 0.25f, 0.75f}, 0.25f, 1};
     static const BehaviourCurves kSemiArcade{{0.2f, 2, 2, 2}, {0.25f, 2, 2, 2}, 0.35f, 1};
-    // Drift: the sideways curve rises past its extremum to twice the grip at
-    // large slip angles, so a car held sideways keeps its line instead of
-    // spinning; the drift model below lowers the values with sideways speed.
+    // Drift: the sideways asymptote slip lies below the extremum slip, so the
+    // curve is flat at the asymptote value past 0.9 rad. The values here hold
+    // only until the first physics step: the drift model (driftGrip) then
+    // rewrites both every step, and the asymptote becomes 0.02 for a tyre
+    // sliding slowly sideways and 0.3 (rear) or 0.7 (front) in a fast slide.
     static const BehaviourCurves kDrift{{0.2f, 1, 0.8f, 0.75f}, {0.9f, 1, 0.7f, 2}, 0.15f, 1};
     static const BehaviourCurves kFun{{0.2f, 2, 2, 2}, {0.25f, 2, 2, 2}, 0.75f, 2};
     switch (type) {
