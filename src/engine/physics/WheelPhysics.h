@@ -50,12 +50,16 @@ struct WheelOps;
 // the curve is flat at asymptoteValue past the extremum. Symmetric in slip.
 // evaluate() gives the factor only: the force is evaluate(slip) x stiffness x
 // load, and the wheel multiplies by stiffness itself.
+//
+// Slips are in the units of the direction the curve serves: forward, the
+// slip ratio of WheelHit::forwardSlip; sideways, the slip angle in radians.
+// Values are grip factors (force per newton of load at stiffness 1).
 struct FrictionCurve {
-    float extremumSlip = 0.4f;
-    float extremumValue = 1.0f;
+    float extremumSlip = 0.4f;    // > 0 for a rise; 0 or less: no rise, the curve starts at extremumValue
+    float extremumValue = 1.0f;   // grip factor at the extremum, >= 0
     float asymptoteSlip = 0.8f;
-    float asymptoteValue = 0.5f;
-    float stiffness = 1.0f;
+    float asymptoteValue = 0.5f;  // grip factor from asymptoteSlip on, >= 0
+    float stiffness = 1.0f;       // factor on the whole curve, >= 0 (the solver reads less as 0)
     float evaluate(float slip) const;
     // Largest factor the curve reaches (without stiffness).
     float peak() const;
@@ -144,9 +148,9 @@ private:
     PhysicsWorld* world_ = nullptr;
     // Spin and last-step state.
     float omega_ = 0;             // rad/s, + rolling forward
-    float spinAngle_ = 0;         // degrees, for drawing
+    float spinAngle_ = 0;         // degrees 0..360, + rolling forward, for drawing
     float extension_ = 1;         // 0..1 of the travel
-    float sprungMass_ = 0;
+    float sprungMass_ = 0;        // kg, >= 0
     bool grounded_ = false;
     // N m: brakeTorque as the last step that solved this wheel's body found
     // it. A body asleep is held by what held it then; less brake since lets
