@@ -63,23 +63,31 @@ struct Contact {
     WheelPhysics* wheel = nullptr;
     bool grounded = false;
     Quat rot;        // the wheel object's world rotation this step
-    Vec3 point, normal, fwd, side, top, up;
-    Vec3 arm;        // force application point - centre of mass (the solver's lever)
-    Vec3 contactArm; // contact point - centre of mass (the slip readings)
-    Vec3 appPoint;   // where the forces act
-    float load = 0;  // N
-    float extension = 0;  // m from the top of the travel
-    float radius = 0, invInertia = 0;
-    float omega0 = 0;     // spin after motor and damping, before tyre and brake
-    float omega = 0;      // spin after the solve
-    float brakeSpin = 0;  // rad/s the brake can take off the spin this step
+    Vec3 point;      // world, m: where the ray met the ground
+    Vec3 normal;     // world, unit: ground normal
+    Vec3 fwd, side;  // world, unit, in the ground plane: rolling direction and its right
+    Vec3 top;        // world, m: wheel centre at full compression (the ray's start)
+    Vec3 up;         // world, unit: the suspension axis
+    Vec3 arm;        // m: force application point - centre of mass (the solver's lever)
+    Vec3 contactArm; // m: contact point - centre of mass (the slip readings)
+    Vec3 appPoint;   // world, m: where the forces act
+    float load = 0;  // N, >= 0: suspension force along the normal
+    float extension = 0;  // m from the top of the travel (< 0: past the bump stop)
+    float radius = 0;      // m, >= 0.001
+    float invInertia = 0;  // 1/(kg m^2): of the wheel's spin
+    float omega0 = 0;     // rad/s, + rolling forward: spin after motor and damping, before tyre and brake
+    float omega = 0;      // rad/s: spin after the solve
+    float brakeSpin = 0;  // rad/s, >= 0: what the brake can take off the spin this step
     btRigidBody* ground = nullptr;  // dynamic ground body, gets the reaction
-    Vec3 groundVel;
+    Vec3 groundVel;  // m/s, world: the ground's velocity at the contact point
     Collider* collider = nullptr;
-    Vec3 crossX, crossY, angX, angY;
-    float kBodyX = 0, massY = 0;
-    float boundX = 0, boundY = 0, boundAll = 0;
-    float lamX = 0, lamY = 0;
+    Vec3 crossX, crossY;  // m: arm x fwd, arm x side
+    Vec3 angX, angY;      // rad/s per N s: the body's spin change per unit impulse along fwd, side
+    float kBodyX = 0;     // 1/kg: the body's velocity change along fwd at the arm per unit impulse
+    float massY = 0;      // kg: effective mass of the body along side at the arm
+    float boundX = 0, boundY = 0;  // N s, >= 0: impulse bounds along fwd, side from the curves
+    float boundAll = 0;   // N s, >= 0: bound of the pair (the larger grip)
+    float lamX = 0, lamY = 0;  // N s: the impulses solved along fwd, side
 };
 
 // The spin a brake leaves: it takes up to `brakeSpin` off towards zero and
