@@ -325,43 +325,48 @@ Vec3 groundReaction(const Contact& c, Vec3 push, float gravityMag) {
     return f > most ? d * most : push;
 }
 
-}  // namespace
+// The body as the step starts: what every stage below reads of it.
+struct BodyStart {
+    float invMass;  // 1/kg
+    Mat3 invI;      // 1/(kg m^2), world
+    Vec3 com;       // world, m: centre of mass
+    Vec3 v, w;      // m/s, rad/s: velocities at the start of the step
+};
 
-void solveWheels(WorldImpl& impl, BodyProxy& bp, float dt, Vec3 gravity, int iterations) {
-    RigidBody& body = *bp.body;
-    btRigidBody& rb = *bp.rb;
-    // A parked car stays asleep with its last readings until a wheel is
-    // driven or braked less than when it fell asleep: on a slope the brakes
-    // were what held it, and released they must let it roll away.
-    if (rb.getActivationState() == ISLAND_SLEEPING) {
-        bool letGo = false;
-        for (WheelPhysics* w : bp.wheels)
-            letGo = letGo || w->motorTorque != 0 || w->brakeTorque < WheelOps::solvedBrake(*w);
-        if (!letGo) return;
-        body.wakeUp();
-    }
-    static thread_local std::vector<Contact> cs;
-    cs.assign(bp.wheels.size(), Contact{});
-    const float invMass = rb.getInvMass();
-    const Mat3 invI = fromBt(rb.getInvInertiaTensorWorld());
-    const Vec3 com = physics_detail::fromBt(rb.getCenterOfMassPosition());
-    const Vec3 v = physics_detail::fromBt(rb.getLinearVelocity());
-    const Vec3 w = physics_detail::fromBt(rb.getAngularVelocity());
-    const Quat bodyRot = body.transform().rotation();
+// A parked car stays asleep with its last readings until a wheel is driven
+// or braked less than when it fell asleep: on a slope the brakes were what
+// held it, and released they must let it roll away. False while it sleeps on.
+bool awakeForWheels(RigidBody& body, const btRigidBody& rb, const std::vector<WheelPhysics*>& wheels) {
+    if (rb.getActivationState() != ISLAND_SLEEPING) return true;
+    bool letGo = false;
+    for (WheelPhysics* w : wheels)
+        letGo = letGo || w->motorTorque != 0 || w->brakeTorque < WheelOps::solvedBrake(*w);
+    if (!letGo) return false;
+    body.wakeUp();
+    return true;
+}
+
+// One contact per wheel with its pose this step; each wheel's brake is kept
+// as the one this step solved it with.
+void startContacts(std::vector<Contact>& cs, const std::vector<WheelPhysics*>& wheels) {
+    cs.assign(wheels.size(), Contact{});
     for (std::size_t i = 0; i < cs.size(); ++i) {
-        cs[i].wheel = bp.wheels[i];
-        WheelOps::solvedBrake(*bp.wheels[i]) = bp.wheels[i]->brakeTorque;
-        const Transform& t = bp.wheels[i]->transform();
+        cs[i].wheel = wheels[i];
+        WheelOps::solvedBrake(*wheels[i]) = wheels[i]->brakeTorque;
+        const Transform& t = wheels[i]->transform();
         cs[i].rot = t.rotation();
         cs[i].up = cs[i].rot * Vec3::up();
-        cs[i].top = t.transformPoint(bp.wheels[i]->center);
+        cs[i].top = t.transformPoint(wheels[i]->center);
     }
-    computeSprungMasses(cs, body, com, bodyRot * Vec3::right(), bodyRot * Vec3::forward());
-    const float gMag = body.useGravity ? length(gravity) : 0.0f;
-    Vec3 vPred = v + ((body.useGravity ? gravity : Vec3{}) + physics_detail::fromBt(rb.getTotalForce()) * invMass) * dt;
-    Vec3 wPred = w + invI * physics_detail::fromBt(rb.getTotalTorque()) * dt;
+}
+
+// Rays, loads and free spins (motor and damping) of the wheels, and the
+// body's velocity predicted to the end of the step from gravity, the
+// gathered forces and the suspension loads. Needs the sprung masses.
+void probeAndPredict(WorldImpl& impl, std::vector<Contact>& cs, const RigidBody& body, const BodyStart& b, float gMag,
+                     float dt, Vec3& vPred, Vec3& wPred) {
     for (Contact& c : cs) {
-        probeWheel(impl, c, body, com, v, w, gMag);
+        probeWheel(impl, c, body, b.com, b.v, b.w, gMag);
         WheelPhysics& wh = *c.wheel;
         const float iw = 1.0f / (0.5f * std::max(wh.mass, 1e-3f) * std::max(wh.radius, 1e-3f) * std::max(wh.radius, 1e-3f));
         float omega = WheelOps::omega(wh) + wh.motorTorque * dt * iw;
@@ -370,33 +375,67 @@ void solveWheels(WorldImpl& impl, BodyProxy& bp, float dt, Vec3 gravity, int ite
         c.brakeSpin = std::max(wh.brakeTorque, 0.0f) * dt * iw;
         if (!c.grounded) continue;
         const Vec3 f = c.normal * (c.load * dt);
-        vPred += f * invMass;
-        wPred += invI * cross(c.appPoint - com, f);
+        vPred += f * b.invMass;
+        wPred += b.invI * cross(c.appPoint - b.com, f);
     }
+}
+
+// Impulse bounds and the body's response along each grounded wheel's two
+// directions, at the predicted velocity.
+void prepareFriction(std::vector<Contact>& cs, const BodyStart& b, Vec3 vPred, Vec3 wPred, float dt) {
     for (Contact& c : cs) {
         if (!c.grounded) continue;
         frictionBounds(c, vPred, wPred, dt);
         c.crossX = cross(c.arm, c.fwd);
         c.crossY = cross(c.arm, c.side);
-        c.angX = invI * c.crossX;
-        c.angY = invI * c.crossY;
-        c.kBodyX = invMass + dot(c.crossX, c.angX);
-        const float ky = invMass + dot(c.crossY, c.angY);
+        c.angX = b.invI * c.crossX;
+        c.angY = b.invI * c.crossY;
+        c.kBodyX = b.invMass + dot(c.crossX, c.angX);
+        const float ky = b.invMass + dot(c.crossY, c.angY);
         c.massY = ky > 0 ? 1.0f / ky : 0.0f;
     }
-    solve(cs, vPred, wPred, invMass, iterations);
+}
+
+// The solved forces on the body (and the reaction on a dynamic ground), and
+// each wheel's readings for the next hooks.
+void applyAndPublish(std::vector<Contact>& cs, btRigidBody& rb, const BodyStart& b, Vec3 gravity, float dt) {
     for (Contact& c : cs) {
         if (c.grounded) {
             const Vec3 force = c.normal * c.load + (c.fwd * c.lamX + c.side * c.lamY) / dt;
-            rb.applyForce(toBt(force), toBt(c.appPoint - com));
+            rb.applyForce(toBt(force), toBt(c.appPoint - b.com));
             if (c.ground && c.ground != &rb) {
                 const Vec3 reaction = groundReaction(c, -force, length(gravity));
                 c.ground->applyForce(toBt(reaction), toBt(c.point) - c.ground->getCenterOfMassPosition());
                 c.ground->activate();
             }
         }
-        publish(c, v, w, dt);
+        publish(c, b.v, b.w, dt);
     }
+}
+
+}  // namespace
+
+// The stages in order: the sprung masses need the wheels' poses, the loads
+// need the sprung masses, the prediction needs the loads, the bounds need the
+// prediction, and the body is pushed only once every wheel is solved.
+void solveWheels(WorldImpl& impl, BodyProxy& bp, float dt, Vec3 gravity, int iterations) {
+    RigidBody& body = *bp.body;
+    btRigidBody& rb = *bp.rb;
+    if (!awakeForWheels(body, rb, bp.wheels)) return;
+    static thread_local std::vector<Contact> cs;
+    startContacts(cs, bp.wheels);
+    const BodyStart b{rb.getInvMass(), fromBt(rb.getInvInertiaTensorWorld()),
+                      physics_detail::fromBt(rb.getCenterOfMassPosition()),
+                      physics_detail::fromBt(rb.getLinearVelocity()), physics_detail::fromBt(rb.getAngularVelocity())};
+    const Quat bodyRot = body.transform().rotation();
+    computeSprungMasses(cs, body, b.com, bodyRot * Vec3::right(), bodyRot * Vec3::forward());
+    const float gMag = body.useGravity ? length(gravity) : 0.0f;
+    Vec3 vPred = b.v + ((body.useGravity ? gravity : Vec3{}) + physics_detail::fromBt(rb.getTotalForce()) * b.invMass) * dt;
+    Vec3 wPred = b.w + b.invI * physics_detail::fromBt(rb.getTotalTorque()) * dt;
+    probeAndPredict(impl, cs, body, b, gMag, dt, vPred, wPred);
+    prepareFriction(cs, b, vPred, wPred, dt);
+    solve(cs, vPred, wPred, b.invMass, iterations);
+    applyAndPublish(cs, rb, b, gravity, dt);
 }
 
 }  // namespace physics_detail
