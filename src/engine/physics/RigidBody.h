@@ -60,7 +60,9 @@ public:
     // --- velocities -------------------------------------------------------------
     Vec3 velocity() const;             // m/s, of the centre of mass
     void setVelocity(Vec3 v);
-    Vec3 angularVelocity() const;      // rad/s, world axis, positive = clockwise looking along it
+    // rad/s about a world axis (point velocity = cross(w, point - centre)):
+    // + y turns the nose (+z) to the right (+x), clockwise seen from above.
+    Vec3 angularVelocity() const;
     void setAngularVelocity(Vec3 w);
 
     // --- mass distribution ----------------------------------------------------------
