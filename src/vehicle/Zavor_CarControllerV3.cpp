@@ -264,18 +264,26 @@ void Zavor_CarControllerV3::driftYawAssist() {
 
 void Zavor_CarControllerV3::TuningStageLoad() {
     // Each element is read right before its use: an absent element raises
-    // there, and everything after it keeps its previous value. The products
-    // are written in the order the tuning figures were derived, in 32-bit
-    // float, so that e.g. stage 3 weight gives exactly 0.8 x 0.91 of the mass.
+    // there, and everything after it keeps its previous value, so the two
+    // halves run in this order and the stages (with the brake pressure they
+    // need) come first.
     if (!rigid) throwNoBody(*this);  // not created yet, or created without its body
-    auto element = [this](const char* name) {
-        return static_cast<float>(PlayerValues::elementInDataSet(carName, name));
-    };
+    applyStages();
+    applyChassisTuning();
+}
 
-    const float W = element("WEIGHT");
+float Zavor_CarControllerV3::storedElement(const char* name) const {
+    return static_cast<float>(PlayerValues::elementInDataSet(carName, name));
+}
+
+void Zavor_CarControllerV3::applyStages() {
+    // The products are written in the order the tuning figures were derived,
+    // in 32-bit float, so that e.g. stage 3 weight gives exactly 0.8 x 0.91 of
+    // the mass.
+    const float W = storedElement("WEIGHT");
     rigid->mass = massOfCar * 0.8f * (W * -0.09f / 3.0f + 1.0f);
 
-    useTurbo = element("TURBO") != 0.0f;
+    useTurbo = storedElement("TURBO") != 0.0f;
     {
         const int32_t T = PlayerValues::elementInDataSet(carName, "TURBO");
         const int32_t P = PlayerValues::elementInDataSet(carName, "TURBOPSI");
@@ -286,44 +294,46 @@ void Zavor_CarControllerV3::TuningStageLoad() {
         turboPSI = static_cast<float>(product) / 14.0f;
     }
 
-    const float E = element("ENGINE");
+    const float E = storedElement("ENGINE");
     engineTorque = menu_maxTorque * 10.0f * (E * 0.34f / 3.0f + 1.0f);
 
     {
-        const float B = element("BRAKES");
-        const float R = element("BRAKEPRESSURE");
+        const float B = storedElement("BRAKES");
+        const float R = storedElement("BRAKEPRESSURE");
         brakeTorque = R * (menu_brakeTorque * (B * 0.7f / 3.0f + 1.0f)) / 100.0f;
     }
     {
-        const float G = element("TRANSMISSION");
-        const float E2 = element("ENGINE");
+        const float G = storedElement("TRANSMISSION");
+        const float E2 = storedElement("ENGINE");
         maxSpeed = menu_maxSpeed * (G * 0.1f / 3.0f + 1.0f + E2 * 0.3f / 3.0f);
     }
     {
-        const float E3 = element("ENGINE");
+        const float E3 = storedElement("ENGINE");
         maxEngineRPM = menu_maxEngineRPM * (E3 * 0.12f / 3.0f + 1.0f);
     }
     {
-        const float G = element("TRANSMISSION");
+        const float G = storedElement("TRANSMISSION");
         gearShiftingDelay = menu_gearShiftingDelay * (G * -0.6f / 3.0f + 1.0f);
     }
+}
 
-    brakeFR = element("BRAKEBIAS") / 100.0f;
+void Zavor_CarControllerV3::applyChassisTuning() {
+    brakeFR = storedElement("BRAKEBIAS") / 100.0f;
 
     // Camber and track offset are stored around a neutral 10, ride height
     // around 17 (0.17 m of suspension travel).
-    frontCamber = element("FRONTCAMBER") - 10.0f;
-    rearCamber = element("REARCAMBER") - 10.0f;
-    frontOffset = (element("FRONTOFFSET") - 10.0f) / 100.0f;
-    rearOffset = (element("REAROFFSET") - 10.0f) / 100.0f;
+    frontCamber = storedElement("FRONTCAMBER") - 10.0f;
+    rearCamber = storedElement("REARCAMBER") - 10.0f;
+    frontOffset = (storedElement("FRONTOFFSET") - 10.0f) / 100.0f;
+    rearOffset = (storedElement("REAROFFSET") - 10.0f) / 100.0f;
 
     {
-        const float front = element("FRONTSUSPENSION") / 100.0f;
+        const float front = storedElement("FRONTSUSPENSION") / 100.0f;
         setSuspensionDistance(FrontRightWheelCollider, front);
         setSuspensionDistance(FrontLeftWheelCollider, front);
     }
     {
-        const float rear = element("REARSUSPENSION") / 100.0f;
+        const float rear = storedElement("REARSUSPENSION") / 100.0f;
         setSuspensionDistance(RearRightWheelCollider, rear);
         setSuspensionDistance(RearLeftWheelCollider, rear);
     }

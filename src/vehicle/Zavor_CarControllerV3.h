@@ -391,6 +391,12 @@ private:
     void engineSound(float gas);
 
     // set-up
+    // TuningStageLoad's two halves, in its order: the performance stages
+    // (and the brake pressure the brake torque needs), then the brake
+    // balance, camber, track offset and ride height.
+    void applyStages();
+    void applyChassisTuning();
+    float storedElement(const char* name) const;  // the car's stored element as a float; throws when absent
     void applyBehaviorPresets();
     void connectRaceControls();
     void driftYawAssist();
