@@ -422,7 +422,12 @@ private:
     float NoSConsumption = 25;    // percent of the tank per second of boost; refills at 2/3 of it
     float NoSRegenerateTime = 10;  // s since nitrous was last used
 
-    // steering helper
+    // steering helper: SteerHelper's stages, in its order (in line: once a step)
+    [[gnu::always_inline]] inline bool makeSteeringMarkers();  // true in the step that made one
+    [[gnu::always_inline]] inline bool allWheelsGrounded();
+    [[gnu::always_inline]] inline void turnSteeringMarkers(const eng::RigidBody& body, float forwardVelocity);
+    [[gnu::always_inline]] inline void nudgeYawTowardsSteering(eng::RigidBody& body, float forwardVelocity);
+    [[gnu::always_inline]] inline void turnVelocityWithCar(eng::RigidBody& body);
     float oldRotation = 0;        // degrees 0..360, heading (eulerY) at the last helper step
     float angle = 0;              // radians -pi/2..pi/2, slip angle between heading and travel, + travelling left of the nose
     float angularVelo = 0;        // rad/s, yaw rate, + turning right

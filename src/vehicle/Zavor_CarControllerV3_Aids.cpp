@@ -262,7 +262,20 @@ void Zavor_CarControllerV3::AntiRollBars() {
 // ---------------------------------------------------------------------------
 // Steering helper
 
+// Each stage below reads what the one before it left: the yaw nudge the
+// markers this step turned, and the turn of the velocity the heading
+// before the nudge, which like every force acts at the next world step.
 void Zavor_CarControllerV3::SteerHelper() {
+    if (makeSteeringMarkers()) return;  // the step that makes them steers nothing
+    if (!allWheelsGrounded()) return;
+    eng::RigidBody& body = bodyOf(rigid, *this);
+    const float forwardVelocity = transform().inverseTransformDirection(body.velocity()).z;  // m/s
+    turnSteeringMarkers(body, forwardVelocity);
+    nudgeYawTowardsSteering(body, forwardVelocity);
+    turnVelocityWithCar(body);
+}
+
+bool Zavor_CarControllerV3::makeSteeringMarkers() {
     eng::Engine& engine = gameObject().engine();
     bool madeMarker = false;
     if (!steeringDirection) {
@@ -279,19 +292,21 @@ void Zavor_CarControllerV3::SteerHelper() {
         velocityDirection->transform().setLocalScale(kMarkerScale);
         madeMarker = true;
     }
-    if (madeMarker) return;
+    return madeMarker;
+}
 
+bool Zavor_CarControllerV3::allWheelsGrounded() {
     // With a wheel off the ground the car is not steering through its tyres,
     // and turning its velocity would make it fly round corners.
     for (Zavor_WheelCollider* wheel : allWheelColliders) {
         if (!wheel) continue;
         const eng::Vec3 n = groundHit(*wheel).normal;
-        if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) return;
+        if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) return false;
     }
+    return true;
+}
 
-    eng::RigidBody& body = bodyOf(rigid, *this);
-    const float forwardVelocity = transform().inverseTransformDirection(body.velocity()).z;
-
+void Zavor_CarControllerV3::turnSteeringMarkers(const eng::RigidBody& body, float forwardVelocity) {
     velocityAngle = body.angularVelocity().y * eng::clamp(forwardVelocity, -1.0f, 1.0f) * kHelperRad2Deg;
 
     const eng::Quat velocityTarget =
@@ -312,11 +327,13 @@ void Zavor_CarControllerV3::SteerHelper() {
         steeringMarkRotation_ = steeringMark.localRotation();
         steeringMarkKept_ = true;
     }
+}
 
+void Zavor_CarControllerV3::nudgeYawTowardsSteering(eng::RigidBody& body, float forwardVelocity) {
     const eng::Quat steering = steeringDirection->transform().localRotation();
     const eng::Quat velocity = velocityDirection->transform().localRotation();
     const float sign = steering.y > velocity.y ? 1.0f : -1.0f;
-    const float a = eng::angleBetween(steering, velocity);
+    const float a = eng::angleBetween(steering, velocity);  // degrees
 
     // Yaw nudge towards where the front wheels point, scaled by forward speed
     // (capped at 10 m/s) so it fades out near standstill and reverses with
@@ -324,7 +341,9 @@ void Zavor_CarControllerV3::SteerHelper() {
     const float yaw = helperQ * (steerHelperAngularVelStrength *
                                  ((sign * a) * (eng::clamp(forwardVelocity, -10.0f, 10.0f) / 500.0f)));
     body.addTorque(transform().up() * yaw, eng::ForceMode::VelocityChange);
+}
 
+void Zavor_CarControllerV3::turnVelocityWithCar(eng::RigidBody& body) {
     // Turn the direction of travel by a fraction of the car's own turn since
     // the last step. A jump of 10° or more is a wrap through 0/360 (or a
     // reset), not a turn, and is skipped.
