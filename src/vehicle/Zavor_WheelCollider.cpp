@@ -70,6 +70,20 @@ std::vector<float> terrainTextureWeights(eng::Vec3 /*worldPosition*/) { return {
 
 bool isZero(eng::Vec3 v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
+// `sum` degrees as the same turn within -180..180. Both ways of wrapping are
+// exact, so the model's turn loses nothing to the wrap: a sum within
+// 180..540 (or the mirror) is at most twice 360, so taking 360 off is exact
+// (Sterbenz); beyond that remainder is. The spin kept is within -180..180,
+// so a sum past 540 takes a frame that turns the wheel more than a whole
+// turn (over 360 degrees): the quick way serves every other frame and is a
+// fraction of remainder's cost.
+inline float spinWithinOneTurn(float sum) {
+    if (sum >= -180.0f && sum <= 180.0f) return sum;
+    if (sum > 180.0f && sum <= 540.0f) return sum - 360.0f;
+    if (sum < -180.0f && sum >= -540.0f) return sum + 360.0f;
+    return std::remainder(sum, 360.0f);  // NaN too
+}
+
 }  // namespace
 
 // ---- lookups ----------------------------------------------------------------------------
@@ -277,20 +291,10 @@ void Zavor_WheelCollider::placeModel(bool spin) {
 
     // Degrees: rev/min x 360 / 60. wheelRotation sums it unwrapped; the model
     // turns by the same sum kept within one turn (modelSpin_ says why).
-    // Both ways of wrapping are exact, so the model's turn loses nothing to
-    // the wrap: a sum within 180..540 (or the mirror) is at most twice 360, so
-    // taking 360 off is exact (Sterbenz); beyond that remainder is. The spin
-    // kept is within -180..180, so a sum past 540 takes a frame that turns
-    // the wheel more than a whole turn (over 360 degrees): the quick way
-    // serves every other frame and is a fraction of remainder's cost.
     if (spin) {
         const float turn = wc->rpm() * 6.0f * dt;
         wheelRotation += turn;
-        const float sum = modelSpin_ + turn;
-        if (sum >= -180.0f && sum <= 180.0f) modelSpin_ = sum;
-        else if (sum > 180.0f && sum <= 540.0f) modelSpin_ = sum - 360.0f;
-        else if (sum < -180.0f && sum >= -540.0f) modelSpin_ = sum + 360.0f;
-        else modelSpin_ = std::remainder(sum, 360.0f);  // NaN too
+        modelSpin_ = spinWithinOneTurn(modelSpin_ + turn);
     }
     // fromEuler(modelSpin_, steer, wheelWorld.z) with the half-angle sines
     // and cosines kept while their angles keep their bits.
