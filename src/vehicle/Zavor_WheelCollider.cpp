@@ -494,23 +494,8 @@ void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit, bool front) {
         }
     }
     if (!matched && table.useTerrainSplatMapForGroundFrictions && contact && ground &&
-        ground == table.terrainPhysicMaterial.get()) {
-        const std::vector<float> weights = terrainTextureWeights(transform().position());
-        for (std::size_t i = 0; i < table.terrainSplatMapIndex.size() && i < weights.size(); ++i) {
-            if (weights[i] <= 0.5f) continue;
-            const int index = table.terrainSplatMapIndex[i];
-            if (index < 0 || index >= static_cast<int>(table.frictions.size())) {
-                throw std::out_of_range("Zavor_GroundMaterials: terrainSplatMapIndex[" + std::to_string(i) +
-                                        "] is " + std::to_string(index) + ", past the " +
-                                        std::to_string(table.frictions.size()) +
-                                        " ground entries; fix the row in src/content");
-            }
-            const GroundMaterialFrictions& entry = table.frictions[static_cast<std::size_t>(index)];
-            applyGround(pass, index, entry, entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp);
-            applied |= row(static_cast<std::size_t>(index));
-            matched = true;
-        }
-    }
+        ground == table.terrainPhysicMaterial.get())
+        matched = applyTerrainRows(pass, sidewaysHelp, applied);
     // Unknown ground: the behaviour's own grip, with the default ground's
     // damping, sound and particles.
     if (!matched) {
@@ -529,6 +514,26 @@ void Zavor_WheelCollider::Frictions(const eng::WheelHit& hit, bool front) {
         if (gripping || left) quietParticles(gripping, left);
     }
     lastGroundsApplied_ = applied;
+}
+
+bool Zavor_WheelCollider::applyTerrainRows(const GripPass& pass, float sidewaysHelp, std::uint64_t& applied) {
+    const Zavor_GroundMaterials& table = Zavor_GroundMaterials::Instance();
+    const std::vector<float> weights = terrainTextureWeights(transform().position());
+    bool matched = false;
+    for (std::size_t i = 0; i < table.terrainSplatMapIndex.size() && i < weights.size(); ++i) {
+        if (weights[i] <= 0.5f) continue;
+        const int index = table.terrainSplatMapIndex[i];
+        if (index < 0 || index >= static_cast<int>(table.frictions.size())) {
+            throw std::out_of_range("Zavor_GroundMaterials: terrainSplatMapIndex[" + std::to_string(i) + "] is " +
+                                    std::to_string(index) + ", past the " + std::to_string(table.frictions.size()) +
+                                    " ground entries; fix the row in src/content");
+        }
+        const GroundMaterialFrictions& entry = table.frictions[static_cast<std::size_t>(index)];
+        applyGround(pass, index, entry, entry.forwardStiffness, entry.sidewaysStiffness * sidewaysHelp);
+        applied |= std::uint64_t{1} << (static_cast<std::size_t>(index) & 63u);
+        matched = true;
+    }
+    return matched;
 }
 
 void Zavor_WheelCollider::quietParticles(bool all, std::uint64_t rows) {

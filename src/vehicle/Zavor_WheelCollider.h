@@ -130,6 +130,10 @@ private:
     // drift model when it is on.
     void applyGround(const GripPass& pass, int index, const GroundMaterialFrictions& entry, float forwardStiffness,
                      float sidewaysStiffness);
+    // The terrain rows of the ground table for the texture layers under the
+    // wheel, as the friction pass applies rows (bits set in `applied`); true
+    // when one applied. Out of line: the game's tracks have no terrain.
+    [[gnu::noinline]] bool applyTerrainRows(const GripPass& pass, float sidewaysHelp, std::uint64_t& applied);
     // Switches off every particle system of the wheel (`all`), or those of
     // the ground rows whose bits are set in `rows`. Out of line: most
     // friction passes switch nothing here.
