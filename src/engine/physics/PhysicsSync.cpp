@@ -358,6 +358,35 @@ struct SyncOps {
                body.gameObject().layer() == bp.ref.layer;
     }
 
+    // `mass` (kg, after its floor) and `inertia` (kg m^2) on a dynamic body,
+    // or a kinematic one's infinite mass; a dynamic body's sleep threshold is
+    // then given again (appliedSleep -1), as the kind's activation state may
+    // have replaced it. The body is out of the world when its kind changed.
+    static void applyMassAndKind(BodyProxy& bp, float mass, Vec3 inertia) {
+        const RigidBody& body = *bp.body;
+        btRigidBody& rb = *bp.rb;
+        if (body.isKinematic) {
+            rb.setMassProps(0, btVector3(0, 0, 0));
+            rb.setCollisionFlags((rb.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                 btCollisionObject::CF_KINEMATIC_OBJECT);
+            rb.forceActivationState(DISABLE_DEACTIVATION);
+        } else {
+            rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            rb.setMassProps(mass, toBt(inertia));
+            if (rb.getActivationState() == DISABLE_DEACTIVATION) rb.forceActivationState(ACTIVE_TAG);
+            bp.appliedSleep = -1;
+        }
+        rb.updateInertiaTensor();
+        bp.appliedMass = mass;
+        bp.appliedInertia = inertia;
+        bp.appliedKinematic = body.isKinematic;
+        bp.ref.dynamic = !body.isKinematic;
+        bp.ref.movable = body.isKinematic;
+    }
+
+    // The body's fields onto the Bullet body, each only when it changed since
+    // last given, in this order: a change of kind takes the body out of the
+    // world first, and the body goes (back) in last, with its gravity.
     static void applyFields(WorldImpl& impl, BodyProxy& bp, Vec3 gravity) {
         RigidBody& body = *bp.body;
         btRigidBody& rb = *bp.rb;
@@ -369,25 +398,8 @@ struct SyncOps {
             bp.inWorld = false;
             impl.worldChanged();
         }
-        if (mass != bp.appliedMass || !sameVec(inertia, bp.appliedInertia) || kinematicChanged) {
-            if (body.isKinematic) {
-                rb.setMassProps(0, btVector3(0, 0, 0));
-                rb.setCollisionFlags((rb.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
-                                     btCollisionObject::CF_KINEMATIC_OBJECT);
-                rb.forceActivationState(DISABLE_DEACTIVATION);
-            } else {
-                rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
-                rb.setMassProps(mass, toBt(inertia));
-                if (rb.getActivationState() == DISABLE_DEACTIVATION) rb.forceActivationState(ACTIVE_TAG);
-                bp.appliedSleep = -1;
-            }
-            rb.updateInertiaTensor();
-            bp.appliedMass = mass;
-            bp.appliedInertia = inertia;
-            bp.appliedKinematic = body.isKinematic;
-            bp.ref.dynamic = !body.isKinematic;
-            bp.ref.movable = body.isKinematic;
-        }
+        if (mass != bp.appliedMass || !sameVec(inertia, bp.appliedInertia) || kinematicChanged)
+            applyMassAndKind(bp, mass, inertia);
         if (body.freezeRotation != bp.appliedFreeze) {
             rb.setAngularFactor(body.freezeRotation ? 0.0f : 1.0f);
             if (body.freezeRotation) rb.setAngularVelocity(btVector3(0, 0, 0));
