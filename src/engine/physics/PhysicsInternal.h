@@ -447,6 +447,13 @@ private:
         std::vector<std::uint32_t> cellLeaves;       // each cell's leaves, ascending
         int cellX(double x) const;
         int cellZ(double z) const;
+        // Finite, ordered on x and z, and over few enough cells to go in them.
+        static bool griddable(const FixedLeaf& leaf);
+        // Origin, cell size (doubled until the cells are few enough) and
+        // extent over the griddable leaves; none when there are none.
+        void sizeGrid();
+        // Each griddable leaf into every cell it covers, the rest into `big`.
+        void fillCells();
     };
     // False, leaving the window unusable, for a ray that gets none (not
     // finite, or below float's normal length).
@@ -469,7 +476,9 @@ private:
     static bool flatBoxOf(const btVector3& from, const btBroadphaseRayCallback& callback, FlatBox& box);
     // False, having handed on nothing, for a box that spans cells.
     bool rayTestFixed(const btVector3& from, btBroadphaseRayCallback& callback, const FlatBox& box);
-    void rebuildFixedIndex();
+    // Out of line: rays call it only once the fixed tree has stayed put a while.
+    [[gnu::noinline]] void rebuildFixedIndex();
+    void gatherFixedLeaves();  // the fixed tree's leaves, in Bullet's walk order
     std::vector<const btDbvtNode*> stack_;
     std::uint64_t fixedRevision_ = 0;  // moves with every change of m_sets[1]
     std::uint64_t quietSince_ = 0;     // the revision the last rays saw, and how many saw it

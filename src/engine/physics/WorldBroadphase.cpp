@@ -240,6 +240,7 @@ int WorldBroadphase::FixedIndex::cellZ(double z) const {
     return t >= nz - 1 ? nz - 1 : static_cast<int>(t);
 }
 
+// Leaves first (the grid is sized over them), then the grid, then the cells.
 void WorldBroadphase::rebuildFixedIndex() {
     FixedIndex& f = fixed_;
     f.revision = fixedRevision_;
@@ -248,73 +249,82 @@ void WorldBroadphase::rebuildFixedIndex() {
     f.cellStart.clear();
     f.cellLeaves.clear();
     f.nx = f.nz = 0;
-    if (m_sets[1].m_root) {
-        stack_.clear();
-        stack_.push_back(m_sets[1].m_root);
-        while (!stack_.empty()) {  // Bullet's walk order, nothing left out
-            const btDbvtNode* node = stack_.back();
-            stack_.pop_back();
-            if (node->isinternal()) {
-                stack_.push_back(node->childs[0]);
-                stack_.push_back(node->childs[1]);
-                continue;
-            }
-            FixedLeaf leaf;
-            for (int i = 0; i < 3; ++i) {
-                leaf.lo[i] = node->volume.Mins()[i];
-                leaf.hi[i] = node->volume.Maxs()[i];
-            }
-            leaf.proxy = static_cast<const btBroadphaseProxy*>(node->data);
-            f.leaves.push_back(leaf);
+    gatherFixedLeaves();
+    f.sizeGrid();
+    f.fillCells();
+}
+
+void WorldBroadphase::gatherFixedLeaves() {
+    if (!m_sets[1].m_root) return;
+    stack_.clear();
+    stack_.push_back(m_sets[1].m_root);
+    while (!stack_.empty()) {  // Bullet's walk order, nothing left out
+        const btDbvtNode* node = stack_.back();
+        stack_.pop_back();
+        if (node->isinternal()) {
+            stack_.push_back(node->childs[0]);
+            stack_.push_back(node->childs[1]);
+            continue;
         }
+        FixedLeaf leaf;
+        for (int i = 0; i < 3; ++i) {
+            leaf.lo[i] = node->volume.Mins()[i];
+            leaf.hi[i] = node->volume.Maxs()[i];
+        }
+        leaf.proxy = static_cast<const btBroadphaseProxy*>(node->data);
+        fixed_.leaves.push_back(leaf);
     }
-    // Grid bounds over the leaves it can take.
-    double cell = kCellMetres;
-    const auto cellsOver = [&](const FixedLeaf& l, double side) {
-        return (static_cast<long>((static_cast<double>(l.hi[0]) - l.lo[0]) / side) + 2) *
-               (static_cast<long>((static_cast<double>(l.hi[2]) - l.lo[2]) / side) + 2);
-    };
-    const auto griddable = [&](const FixedLeaf& l) {
-        for (int i : {0, 2})
-            if (!std::isfinite(l.lo[i]) || !std::isfinite(l.hi[i]) || !(l.lo[i] <= l.hi[i])) return false;
-        return cellsOver(l, kCellMetres) <= kMaxCellsPerLeaf;
-    };
+}
+
+bool WorldBroadphase::FixedIndex::griddable(const FixedLeaf& l) {
+    for (int i : {0, 2})
+        if (!std::isfinite(l.lo[i]) || !std::isfinite(l.hi[i]) || !(l.lo[i] <= l.hi[i])) return false;
+    const double side = kCellMetres;
+    const long cells = (static_cast<long>((static_cast<double>(l.hi[0]) - l.lo[0]) / side) + 2) *
+                       (static_cast<long>((static_cast<double>(l.hi[2]) - l.lo[2]) / side) + 2);
+    return cells <= kMaxCellsPerLeaf;
+}
+
+void WorldBroadphase::FixedIndex::sizeGrid() {
     double minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY;
-    for (const FixedLeaf& l : f.leaves)
+    for (const FixedLeaf& l : leaves)
         if (griddable(l)) {
             minX = std::min(minX, static_cast<double>(l.lo[0]));
             maxX = std::max(maxX, static_cast<double>(l.hi[0]));
             minZ = std::min(minZ, static_cast<double>(l.lo[2]));
             maxZ = std::max(maxZ, static_cast<double>(l.hi[2]));
         }
-    if (minX <= maxX) {
-        while ((static_cast<long>((maxX - minX) / cell) + 1) * (static_cast<long>((maxZ - minZ) / cell) + 1) > kMaxCells)
-            cell *= 2;
-        f.originX = minX;
-        f.originZ = minZ;
-        f.cellsPerMetre = 1 / cell;
-        f.nx = static_cast<int>((maxX - minX) / cell) + 1;
-        f.nz = static_cast<int>((maxZ - minZ) / cell) + 1;
-    }
+    if (!(minX <= maxX)) return;  // nothing griddable: no cells, every leaf is big
+    double cell = kCellMetres;
+    while ((static_cast<long>((maxX - minX) / cell) + 1) * (static_cast<long>((maxZ - minZ) / cell) + 1) > kMaxCells)
+        cell *= 2;
+    originX = minX;
+    originZ = minZ;
+    cellsPerMetre = 1 / cell;
+    nx = static_cast<int>((maxX - minX) / cell) + 1;
+    nz = static_cast<int>((maxZ - minZ) / cell) + 1;
+}
+
+void WorldBroadphase::FixedIndex::fillCells() {
     // Count, then fill, the cells (counting sort keeps each list ascending).
-    f.cellStart.assign(static_cast<std::size_t>(f.nx) * f.nz + 1, 0);
+    cellStart.assign(static_cast<std::size_t>(nx) * nz + 1, 0);
     const auto forCells = [&](const FixedLeaf& l, auto&& visit) {
-        const int x0 = f.cellX(l.lo[0]), x1 = f.cellX(l.hi[0]), z0 = f.cellZ(l.lo[2]), z1 = f.cellZ(l.hi[2]);
+        const int x0 = cellX(l.lo[0]), x1 = cellX(l.hi[0]), z0 = cellZ(l.lo[2]), z1 = cellZ(l.hi[2]);
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) visit(static_cast<std::size_t>(z) * f.nx + x);
+            for (int x = x0; x <= x1; ++x) visit(static_cast<std::size_t>(z) * nx + x);
     };
-    for (std::uint32_t i = 0; i < f.leaves.size(); ++i) {
-        if (f.nx == 0 || !griddable(f.leaves[i])) {
-            f.big.push_back(i);
+    for (std::uint32_t i = 0; i < leaves.size(); ++i) {
+        if (nx == 0 || !griddable(leaves[i])) {
+            big.push_back(i);
             continue;
         }
-        forCells(f.leaves[i], [&](std::size_t c) { ++f.cellStart[c + 1]; });
+        forCells(leaves[i], [&](std::size_t c) { ++cellStart[c + 1]; });
     }
-    for (std::size_t c = 1; c < f.cellStart.size(); ++c) f.cellStart[c] += f.cellStart[c - 1];
-    f.cellLeaves.resize(f.cellStart.back());
-    std::vector<std::uint32_t> fill(f.cellStart.begin(), f.cellStart.end() - 1);
-    for (std::uint32_t i = 0; i < f.leaves.size(); ++i)
-        if (f.nx != 0 && griddable(f.leaves[i])) forCells(f.leaves[i], [&](std::size_t c) { f.cellLeaves[fill[c]++] = i; });
+    for (std::size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+    cellLeaves.resize(cellStart.back());
+    std::vector<std::uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
+    for (std::uint32_t i = 0; i < leaves.size(); ++i)
+        if (nx != 0 && griddable(leaves[i])) forCells(leaves[i], [&](std::size_t c) { cellLeaves[fill[c]++] = i; });
 }
 
 bool WorldBroadphase::rayTestFixed(const btVector3& from, btBroadphaseRayCallback& callback, const FlatBox& box) {
