@@ -168,6 +168,43 @@ bool buildMesh(ColliderProxy& p, const MeshCollider& m, Vec3 scl) {
     return true;
 }
 
+// The capsule's height (m, end to end) is scaled along its axis and its
+// radius (m) by the largest scale across it; the straight part is what the
+// height leaves between the two caps, never less than none.
+void buildCapsule(ColliderProxy& p, const CapsuleCollider& cap, Vec3 scl) {
+    const int axis = std::clamp(cap.direction, 0, 2);
+    const Vec3 a = absVec(scl);
+    const float along = axis == 0 ? a.x : axis == 1 ? a.y : a.z;
+    const float across = axis == 0 ? std::max(a.y, a.z) : axis == 1 ? std::max(a.x, a.z) : std::max(a.x, a.y);
+    const float r = std::fabs(cap.radius) * across;
+    const float cylinder = std::max(0.0f, cap.height * along - 2.0f * r);
+    if (axis == 0) p.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+    else if (axis == 1) p.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+    else p.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+    p.volume = kPi * r * r * cylinder + 4.0f / 3.0f * kPi * r * r * r;
+}
+
+// False for a hull without points. The shape is centred on its points' box.
+bool buildHull(ColliderProxy& p, const ConvexHullCollider& hull, Vec3 scl) {
+    if (hull.points.empty()) return false;
+    auto shape = std::make_unique<btConvexHullShape>();
+    Vec3 lo = scale(hull.points[0], scl), hi = lo;
+    for (Vec3 pt : hull.points) {
+        const Vec3 s = scale(pt, scl);
+        shape->addPoint(toBt(s), false);
+        lo = componentMin(lo, s);
+        hi = componentMax(hi, s);
+    }
+    shape->recalcLocalAabb();
+    p.shape = std::move(shape);
+    const Vec3 size = hi - lo;
+    // A hull fills roughly half its box; only the weighting between
+    // colliders of one body uses this.
+    p.volume = 0.5f * size.x * size.y * size.z;
+    p.shapeOffset = (lo + hi) * 0.5f;
+    return true;
+}
+
 }  // namespace
 
 bool buildShape(ColliderProxy& p) {
@@ -193,40 +230,12 @@ bool buildShape(ColliderProxy& p) {
             p.volume = 4.0f / 3.0f * kPi * r * r * r;
             break;
         }
-        case ColliderKind::Capsule: {
-            const auto& cap = static_cast<const CapsuleCollider&>(c);
-            const int axis = std::clamp(cap.direction, 0, 2);
-            const Vec3 a = absVec(scl);
-            const float along = axis == 0 ? a.x : axis == 1 ? a.y : a.z;
-            const float across = axis == 0 ? std::max(a.y, a.z) : axis == 1 ? std::max(a.x, a.z) : std::max(a.x, a.y);
-            const float r = std::fabs(cap.radius) * across;
-            const float cylinder = std::max(0.0f, cap.height * along - 2.0f * r);
-            if (axis == 0) p.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
-            else if (axis == 1) p.shape = std::make_unique<btCapsuleShape>(r, cylinder);
-            else p.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
-            p.volume = kPi * r * r * cylinder + 4.0f / 3.0f * kPi * r * r * r;
+        case ColliderKind::Capsule:
+            buildCapsule(p, static_cast<const CapsuleCollider&>(c), scl);
             break;
-        }
-        case ColliderKind::ConvexHull: {
-            const auto& hull = static_cast<const ConvexHullCollider&>(c);
-            if (hull.points.empty()) return false;
-            auto shape = std::make_unique<btConvexHullShape>();
-            Vec3 lo = scale(hull.points[0], scl), hi = lo;
-            for (Vec3 pt : hull.points) {
-                const Vec3 s = scale(pt, scl);
-                shape->addPoint(toBt(s), false);
-                lo = componentMin(lo, s);
-                hi = componentMax(hi, s);
-            }
-            shape->recalcLocalAabb();
-            p.shape = std::move(shape);
-            const Vec3 size = hi - lo;
-            // A hull fills roughly half its box; only the weighting between
-            // colliders of one body uses this.
-            p.volume = 0.5f * size.x * size.y * size.z;
-            p.shapeOffset = (lo + hi) * 0.5f;
+        case ColliderKind::ConvexHull:
+            if (!buildHull(p, static_cast<const ConvexHullCollider&>(c), scl)) return false;
             break;
-        }
         case ColliderKind::Mesh:
             return buildMesh(p, static_cast<const MeshCollider&>(c), scl);
     }
