@@ -73,15 +73,15 @@ private:
 // Box of `size` (metres, full edge lengths) centred at `center` (local).
 class BoxCollider : public Collider {
 public:
-    Vec3 center{};
-    Vec3 size{1, 1, 1};
+    Vec3 center{};        // local, m
+    Vec3 size{1, 1, 1};   // m, full edge lengths (sign ignored), scaled by the object's scale
     ColliderKind kind() const override { return ColliderKind::Box; }
 };
 
 class SphereCollider : public Collider {
 public:
-    Vec3 center{};
-    float radius = 0.5f;  // m, > 0
+    Vec3 center{};        // local, m
+    float radius = 0.5f;  // m, > 0, scaled by the object's largest scale
     ColliderKind kind() const override { return ColliderKind::Sphere; }
 };
 
@@ -89,9 +89,9 @@ public:
 // full length including both caps (m); a height below 2 x radius is a sphere.
 class CapsuleCollider : public Collider {
 public:
-    Vec3 center{};
-    float radius = 0.5f;  // m, > 0
-    float height = 2.0f;  // m
+    Vec3 center{};        // local, m
+    float radius = 0.5f;  // m, > 0, scaled by the largest scale across the axis
+    float height = 2.0f;  // m, end to end, scaled along the axis
     int direction = 1;    // 0, 1 or 2
     ColliderKind kind() const override { return ColliderKind::Capsule; }
 };
@@ -99,7 +99,7 @@ public:
 // Convex hull of local points (for dynamic bodies of any shape).
 class ConvexHullCollider : public Collider {
 public:
-    std::vector<Vec3> points;
+    std::vector<Vec3> points;  // local, m (the shape is centred on their box)
     ColliderKind kind() const override { return ColliderKind::ConvexHull; }
 };
 
@@ -116,8 +116,8 @@ public:
 // moving bodies.
 class MeshCollider : public Collider {
 public:
-    std::vector<Vec3> vertices;
-    std::vector<std::uint32_t> indices;
+    std::vector<Vec3> vertices;          // local, m
+    std::vector<std::uint32_t> indices;  // three per triangle, into vertices
     ColliderKind kind() const override { return ColliderKind::Mesh; }
 };
 
