@@ -17,10 +17,14 @@ struct AudioClip;
 
 struct GroundMaterialFrictions {
     std::shared_ptr<eng::SurfaceMaterial> groundMaterial;  // matched by identity
+    // Factors >= 0 that become the wheel's curve stiffness on this ground
+    // (the sideways one times the traction helper's factor).
     float forwardStiffness = 1;
     float sidewaysStiffness = 1;
-    float slip = 0.25f;       // slip above which the ground particles emit
-    float damp = 1;           // wheel damping rate on this ground
+    // The particles emit while |sideways slip| (rad) or |forward slip|
+    // (ratio) is above this.
+    float slip = 0.25f;
+    float damp = 1;           // N m s/rad, >= 0: the wheel's spin damping rate on this ground
     eng::Template groundParticles;  // particle template, one per wheel
     std::shared_ptr<eng::AudioClip> groundSound;  // skid sound on this ground
 };
