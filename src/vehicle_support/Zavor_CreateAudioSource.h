@@ -12,8 +12,10 @@ struct AudioClip;
 }  // namespace eng
 
 struct Zavor_CreateAudioSource {
-    // `destroyAfterFinished`: the emitter object removes itself once its clip
-    // has played at its pitch (game time).
+    // `minDistance` (m): full volume up to here; `maxDistance` (m): the
+    // fall-off stops beyond here; `volume` 0..1. `destroyAfterFinished`: the
+    // emitter object removes itself once its clip has played at its pitch
+    // (game time).
     static eng::AudioSource* NewAudioSource(eng::GameObject& owner, const std::string& name, float minDistance,
                                             float maxDistance, float volume, std::shared_ptr<eng::AudioClip> clip,
                                             bool loop, bool playNow, bool destroyAfterFinished);
