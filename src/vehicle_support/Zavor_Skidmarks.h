@@ -44,14 +44,16 @@ private:
                    float intensity);
 
     struct Section {
-        eng::Vec3 position, normal, posl, posr;
-        float intensity = 0;
-        int lastIndex = -1;
+        eng::Vec3 position;    // world, m: on the strip's centre line, groundOffset above the ground
+        eng::Vec3 normal;      // world, unit: the ground's
+        eng::Vec3 posl, posr;  // world, m: the strip's left and right edge here (both `position` until a direction)
+        float intensity = 0;   // 0..1, darkness
+        int lastIndex = -1;    // the section before it in its strip, -1 at a strip's start
     };
     std::vector<Section> sections_;
     int next_ = 0;    // ring position of the next section
     int count_ = 0;   // sections laid so far (capped at maxMarks)
     std::shared_ptr<eng::Mesh> mesh_;
-    eng::Vec3 boundsMin_{}, boundsMax_{};  // grow with every quad written, never shrink
+    eng::Vec3 boundsMin_{}, boundsMax_{};  // m, of the world positions written: grow with every quad, never shrink
     bool hasBounds_ = false;
 };
