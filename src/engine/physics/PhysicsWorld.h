@@ -92,7 +92,8 @@ public:
     void setLayersCollide(int a, int b, bool collide);
     bool layersCollide(int a, int b) const;
 
-    // Closest hit along the ray within maxDistance (dir need not be unit).
+    // Closest hit along the ray within maxDistance (m, > 0; infinite reads as
+    // 1e6 m). dir need not be unit; a zero dir hits nothing. Points world, m.
     bool raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit = nullptr, QueryOptions opts = {});
     bool linecast(Vec3 from, Vec3 to, RaycastHit* hit = nullptr, QueryOptions opts = {});
     // Every hit along the ray, nearest first.
