@@ -201,7 +201,7 @@ struct ColliderProxy {
     // Static and trigger colliders own a collision object.
     std::unique_ptr<btCollisionObject> object;
     ObjectRef ref;
-    Vec3 writtenPosition;
+    Vec3 writtenPosition;  // world, m: the collision object's pose as last written
     Quat writtenRotation;
     // Mass properties at unit density: volume (m^3) and the inertia of the
     // shape per kg about its own centre (kg m^2 / kg) in its own axes.
@@ -222,13 +222,13 @@ struct BodyProxy {
     ObjectRef ref;
     bool inWorld = false;
     bool childrenDirty = true;
-    // What the Bullet body was last given, to notice field changes.
-    float appliedMass = -1;
+    // What the Bullet body was last given, to notice field changes (-1: not yet).
+    float appliedMass = -1;          // kg, after the floor of 1e-6
     bool appliedKinematic = false;
     bool appliedGravity = true;
     bool appliedFreeze = false;
-    float appliedSleep = -1;
-    Vec3 appliedInertia;
+    float appliedSleep = -1;         // m/s and rad/s: RigidBody::sleepThreshold
+    Vec3 appliedInertia;             // kg m^2, principal moments
     // The body's fields from `mass` to `sleepThreshold` (bytes as they lie in
     // the body), whether its inertia was set and the inertia set, as they
     // were when applyFields last left nothing more to give: while they and
@@ -244,10 +244,10 @@ struct BodyProxy {
     unsigned char settledFields[kSettledFieldBytes] = {};
     // Mass frame: centre of mass in the body frame (object axes, metres).
     Vec3 comBody;
-    Vec3 centroidBody;                      // volume-weighted centre of the colliders
-    Vec3 unitInertiaAuto{0.1f, 0.1f, 0.1f}; // per kg, about the centroid
+    Vec3 centroidBody;                      // body frame, m: volume-weighted centre of the colliders
+    Vec3 unitInertiaAuto{0.1f, 0.1f, 0.1f}; // kg m^2 per kg, about the centroid
     // Transform values after our last write (a difference is a teleport).
-    Vec3 writtenPosition;
+    Vec3 writtenPosition;  // world, m
     Quat writtenRotation;
     bool everWritten = false;
     // The transform's poseStamp when its pose was last read and found to
@@ -259,7 +259,9 @@ struct BodyProxy {
     std::uint64_t restStamp = 0;
     bool restStampValid = false;
     // Velocities before the step, for the collision hooks' relative velocity.
-    Vec3 preVelocity, preAngular, preCom;
+    Vec3 preVelocity;  // m/s, world, of the centre of mass
+    Vec3 preAngular;   // rad/s, world
+    Vec3 preCom;       // world, m: the centre of mass
     btTransform preTransform;
     float sweepThreshold = 0;  // m per step above which the whole shape is swept (continuous collision)
     // Mass-centre shifts of this body (WorldImpl::massCentreShifts counts
