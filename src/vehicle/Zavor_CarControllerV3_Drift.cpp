@@ -27,15 +27,16 @@ static_assert(std::numeric_limits<float>::is_iec559, "drift scoring needs IEEE 7
 
 namespace {
 
-// A slide is read off the rear-right tyre only; its magnitude above this is a drift.
+// A slide is read off the rear-right tyre only; its sideways slip above
+// this (radians, either sign: about 14 degrees) is a drift.
 constexpr float kDriftSlipThreshold = 0.25f;
-constexpr float kDriftAngleFactor = 0.75f;   // driftAngle per unit of sideways slip
+constexpr float kDriftAngleFactor = 0.75f;   // driftAngle per radian of sideways slip
 constexpr float kDriftMinSpeed = 1;          // km/h: below this a slip scores nothing
 constexpr int kComboLimit = 15;              // no combo is taken once comboCount is above this
-constexpr float kDirectionChangeRatio = -0.5f;
+constexpr float kDirectionChangeRatio = -0.5f;  // previous / new driftAngle below this is a swing to the other side
 constexpr int kPointsPerComboStep = 50;      // quota per unit of comboCount
-constexpr float kGainScale = 0.01f;          // points per (slip x km/h x multiplier) per step
-constexpr int kWalltapFactor = 20;
+constexpr float kGainScale = 0.01f;          // points per (|driftAngle| x km/h x multiplier) per step
+constexpr int kWalltapFactor = 20;           // points multiplier while wall-tapping
 constexpr float kWalltapDelay = 0.34f;       // s of drifting inside a zone before it multiplies
 constexpr float kWalltapMinSpeed = 40;       // km/h
 
