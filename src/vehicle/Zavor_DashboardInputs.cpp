@@ -8,7 +8,7 @@
 #include "vehicle_support/Zavor_Settings.h"
 
 namespace {
-constexpr float kRpmPerNeedleDegree = 50;
+constexpr float kRpmPerNeedleDegree = 50;  // rev/min per degree of needle: 7000 rev/min reads 140 degrees
 }
 
 // Quat::fromEuler's half-angle sine and cosine of `degrees`, worked out only
