@@ -108,9 +108,10 @@ void Zavor_CarControllerV3::SteeringLock() {
     steerAngle = eng::lerp(orgSteerAngle, highspeedsteerAngle, speed / highspeedsteerAngleAtspeed);
 
     if (SteeringWheel) {
-        // The cockpit wheel sits tilted 20° towards the driver and turns six
-        // times the road-wheel angle, the opposite way round (a steering ratio
-        // of about 6:1 seen from the seat).
+        // The cockpit wheel's column rakes 20° (+x: its top leans forward,
+        // away from the driver) and the wheel turns six times the road-wheel
+        // angle about it: -z, so clockwise from the seat for a right turn (a
+        // steering ratio of about 6:1).
         const float roadWheel = wheelOf(FrontLeftWheelCollider, *this, "FrontLeftWheelCollider").steerAngle;
         SteeringWheel->transform().setRotation(transform().rotation() *
                                                eng::Quat::fromEuler(20.0f, 0.0f, roadWheel * -6.0f));
