@@ -22,8 +22,9 @@ public:
     static constexpr const char* kAssetPath = "ZavorAssets/Zavor_Settings";
 
     // ---- written by the garage start-up and the settings screen ------------
-    // Tilt steering gain: steer input per unit of device tilt, > 0 (2.0 is
-    // the game's default, stored as "Gyro" = 200).
+    // Tilt steering gain, > 0: steer input per g of the accelerometer's x
+    // (sideways tilt; a 30 degree tilt reads 0.5 g, full lock at 2.0). 2.0 is
+    // the game's default, stored as "Gyro" = 200.
     float gyroSensitivity = 2.0f;
     bool useAccelerometerForSteering = true;   // tilt steering
     bool useSteeringWheelForSteering = false;  // on-screen wheel; both false: on-screen buttons
@@ -88,7 +89,8 @@ public:
     bool useSharedAudioSources = true;  // one skid emitter per car instead of one per wheel
     bool dontUseAnyParticleEffects = false;
 
-    // Touch pedals and steering buttons: rise and fall rates, per second.
+    // Touch pedals and steering buttons: rise and fall rates of their input
+    // (0..1) per second, stepped with the physics (full in 1/3 s, off in 1/5 s).
     float UIButtonSensitivity = 3;
     float UIButtonGravity = 5;
 
