@@ -30,7 +30,7 @@ public:
     std::string typeName() const override { return "Zavor_WheelCollider"; }
 
     eng::GameObject* wheelModel = nullptr;   // visible wheel mesh driven by this wheel (set by the controller)
-    float steerAngle = 0;        // degrees, physics wheel steer angle as of the last physics step
+    float steerAngle = 0;        // degrees, + right: physics wheel steer angle as of the last physics step
     bool isGrounded = false;     // touched ground at the last physics step
     // >= 0: |sideways slip| (rad) + half |forward slip| (ratio), refreshed
     // every sixth physics step; the skid sound starts above startSlipValue.
