@@ -70,7 +70,7 @@ private:
     mutable std::uint64_t speedVersion_ = 0;
     float shakeTime_ = 0;      // s left of the current shake
     float shakeStrength_ = 0;  // m
-    eng::Vec3 fixedPost_{};
+    eng::Vec3 fixedPost_{};     // world, m: where the FIXED view stands (placed again past kPostRange)
     bool fixedPlaced_ = false;
     float heading_ = 0;        // degrees, 0..360 (-180..180 when a new car is taken): smoothed car heading for TPS
     const eng::GameObject* followed_ = nullptr;  // car the smoothing state belongs to
