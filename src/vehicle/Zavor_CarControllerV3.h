@@ -273,6 +273,8 @@ public:
     void Turbo();
     void RevLimiter();
     void NOS();
+    // `torque` N·m, + forward: the layout's share before traction control,
+    // clutch, boost, throttle, curve factor and direction.
     void ApplyMotorTorque(Zavor_WheelCollider& wheel, float torque);
     bool OverTorque() const;
     void GearUp();
@@ -290,11 +292,11 @@ public:
     void SteeringLock();          // engine step 2: lock and steering-wheel model
     void ApplySteering(Zavor_WheelCollider& wheel);
     void Braking();
-    void ApplyBrakeTorque(Zavor_WheelCollider& wheel, float brake);
+    void ApplyBrakeTorque(Zavor_WheelCollider& wheel, float brake);  // `brake` N·m, >= 0 (ABS may release it)
     void AntiRollBars();
     void SteerHelper();
     void TractionHelper();
-    void ESPCheck(float frontSlipUnused, float rearSlipUnused);
+    void ESPCheck(float frontSlipUnused, float rearSlipUnused);  // reads the slips itself
 
     // drift scoring
     void DriftVariables();
@@ -304,13 +306,15 @@ public:
     // damage, effects and sound
     void SoundsInitialize();
     void Sounds();
-    void ApplyEngineSound(float input);
+    void ApplyEngineSound(float input);  // `input` not read: the throttle view is read afresh
     void DamageInit();
     void LoadOriginalMeshData();
     void Damage();
+    // `cos` 0..1: |cosine| between the first contact's normal and the impact
+    // across the body; `rot` turns localVector into the mesh's frame.
     void DeformMesh(eng::MeshFilter& mesh, const originalMeshVerts& originalMesh, const eng::Collision& collision,
                     float cos, eng::GameObject& meshTransform, eng::Quat rot);
-    void CollisionParticles(eng::Vec3 contactPoint);
+    void CollisionParticles(eng::Vec3 contactPoint);  // world, m
 
     // clips of the vehicle settings, read through the controller (may be empty)
     const std::vector<std::shared_ptr<eng::AudioClip>>& gearShiftingClips() const;
