@@ -77,10 +77,12 @@ public:
     void WheelCamber();
     void SkidMarks();
     void Frictions();
-    void Drift(float forwardSlip);
+    void Drift(float forwardSlip);  // `forwardSlip` not read: the model reads the body's sideways speed
     void Audio();
     bool isSkidding() const;
     void startWheelPosition();
+    // Local x of the wheel := its start + `inputOffset` (m; the controller
+    // passes - offset to the left wheels, so + tuning widens the track).
     void Offset(float inputOffset);
 
     // The wheel object's world up (transform().up(), same bits), taken from
