@@ -369,14 +369,20 @@ void Zavor_CarControllerV3::Turbo() {
     // No lag: boost follows throttle and revs directly.
     turboBoost = turboPSI * eng::clamp01(gas * gas * gas + revs * revs);
 
-    if (turboBoost >= turboPSI && firstBlow) {
+    // A negative full boost (turboPSI < 0: a damaged save's negative turbo
+    // stage or pressure) has nothing to blow off, and the two tests below
+    // would both hold there: any boost short of full is >= it and any past
+    // half is < half of it, so the valve fired every other frame under
+    // throttle. Zero and positive pressures take the tests as they stand.
+    const bool valve = turboPSI >= 0;
+    if (valve && turboBoost >= turboPSI && firstBlow) {
         ensureBlowSound();
         if (auto clip = randomClip(ZavorSettings().blowoutClip, shiftSoundRandom_)) {
             blowSound->setClip(clip);
             blowSound->play();
         }
         firstBlow = false;
-    } else if (turboBoost < 0.5f * turboPSI) {
+    } else if (valve && turboBoost < 0.5f * turboPSI) {
         firstBlow = true;  // re-armed below half boost (and by every gear change)
     }
 

@@ -2,6 +2,8 @@
 // control, rev limiter, automatic shift points, clutch, turbo and nitrous.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ControllerRig.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -453,6 +455,41 @@ TEST_F(DriveTrainTest, TurboBoostAndBlowOffArming) {
     EXPECT_EQ(car.blowSound->clip(), blow);
     car.startChangingGear(1);  // a gear change re-arms it
     EXPECT_TRUE(car.firstBlowValue());
+}
+
+// Held at steady throttle and revs past full boost for a second of frames,
+// the valve blows off once. A damaged save's negative turbo stage or
+// pressure gives a negative full boost, which has nothing to blow off: it
+// stays quiet, and the boost is still the pressure times the same share.
+// (There any boost short of full was at least the full boost and any past
+// half was below half of it, so the valve fired every other frame: 25 times
+// a second under throttle.)
+TEST_F(DriveTrainTest, BlowOffFiresOnceAndNeverOnANegativeFullBoost) {
+    struct Case {
+        int stage, percent;
+        int blows;
+    };
+    const Case cases[] = {{3, 100, 1}, {3, 1, 1}, {3, -1, 0}, {-1, 100, 0}, {2, -100, 0}};
+    const auto blow = std::make_shared<eng::AudioClip>();
+    blow->samples.assign(4410, 0.0f);
+    settings().blowoutClip = {blow};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << ", pressure " << c.percent);
+        setElement("TURBO", c.stage);
+        setElement("TURBOPSI", c.percent);
+        Zavor_CarControllerV3& car = runningCar();
+        ASSERT_TRUE(car.useTurbo);
+        // Full boost, then past half of it on the revs alone (0.8 squared).
+        for (const float gas : {0.95f, 0.0f}) {
+            car.gasInput = gas;
+            car.engineRPM = 0.8f * car.maxEngineRPM;
+            for (int frame = 0; frame < 25; ++frame) car.Turbo();
+            const float share = gas > 0 ? 1.0f : 0.64f;
+            EXPECT_NEAR(car.turboBoost, share * car.turboPSI, 1e-4f * std::fabs(car.turboPSI));
+        }
+        EXPECT_EQ(car.blowSound ? car.blowSound->playCount() : 0, c.blows);
+        engine().destroy(car.gameObject());
+    }
 }
 
 // A full tank lasts (100 - 5) / 25 = 3.8 s of boost and refills at 25 / 1.5
