@@ -130,14 +130,18 @@ struct FullCarScene {
 // --- the physics layer's bare car -----------------------------------------------------
 
 struct BareCarScene {
+    // Taken before the scene's engine is made: the first use builds the pad
+    // in an engine of its own, and an engine made while this one lived would
+    // have left the process with no current engine once it died.
+    const PadGround& pad = PadGround::get();
     eng::Engine engine;
     std::vector<eng::WheelPhysics*> wheels;  // FL, FR, RL, RR
     long steps = 0;
     BareCarScene() {
         const CarRow& row = CarTable::at(kCar);
         auto& ground = engine.createObject("Ground").addComponent<eng::MeshCollider>();
-        ground.vertices = PadGround::get().vertices;
-        ground.indices = PadGround::get().indices;
+        ground.vertices = pad.vertices;
+        ground.indices = pad.indices;
         eng::GameObject& root = engine.createObject("Car");
         root.transform().setPosition(TestPad::kSpawn);
         auto& body = root.addComponent<eng::RigidBody>();
