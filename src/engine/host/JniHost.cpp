@@ -155,8 +155,13 @@ private:
 
 // ---- the native entry ----------------------------------------------------------
 
+// The newest host and its engine, guarded by gAnswerMutex. The route is
+// owned by the host, not the engine: a host put in place of another for the
+// same engine is made before the old one dies, and the old one must not take
+// the new one's route with it.
 std::mutex gAnswerMutex;
-Engine* gAnswerEngine = nullptr;  // guarded by gAnswerMutex
+const JniHost* gAnswerHost = nullptr;
+Engine* gAnswerEngine = nullptr;
 
 void JNICALL nativeSendMessage(JNIEnv* env, jclass, jstring objectName, jstring operation, jstring text) {
     std::string object = fromJava(env, objectName);
@@ -241,12 +246,15 @@ JniHost::JniHost(JavaVM_* vm, Engine& engine) : vm_(vm), engine_(engine) {
         }
     }
     std::lock_guard lock(gAnswerMutex);
+    gAnswerHost = this;
     gAnswerEngine = &engine_;
 }
 
 JniHost::~JniHost() {
     std::lock_guard lock(gAnswerMutex);
-    if (gAnswerEngine == &engine_) gAnswerEngine = nullptr;
+    if (gAnswerHost != this) return;
+    gAnswerHost = nullptr;
+    gAnswerEngine = nullptr;
 }
 
 std::shared_ptr<JavaObject> JniHost::construct(std::string_view className) {

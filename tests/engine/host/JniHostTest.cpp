@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +121,35 @@ TEST(JniHostLifetime, AnswersAfterTheHostIsGoneAreDroppedWithALogLine) {
     }
     EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "no JniHost is receiving answers"), 1u);
     EXPECT_EQ(engine.messageQueue().pending(), 0u);
+}
+
+// The app installs a host through JavaHost::setCurrent, which makes the new
+// host before the one it replaces dies. When both serve the same engine (the
+// host installed again, say for a recreated activity) the replacement is the
+// newest and must go on receiving answers after the old one is gone.
+TEST(JniHostLifetime, AHostReplacedForTheSameEngineLeavesTheNewOneReceivingAnswers) {
+    eng::Engine engine;
+    AnswerLog& receiver = engine.createObject("AndroidMsgReceiver").addComponent<AnswerLog>();
+    struct Uninstall {
+        ~Uninstall() { eng::JavaHost::setCurrent(nullptr); }
+    } uninstall;
+    eng::JavaHost::setCurrent(std::make_unique<eng::JniHost>(testVm(), engine));
+    eng::JavaHost::setCurrent(std::make_unique<eng::JniHost>(testVm(), engine));
+    eng::log::clearLines();
+    auto helper = eng::JavaHost::current().construct(kHelperClass);
+    const std::string text = "RewardGetMoney3000";
+    ASSERT_TRUE(helper->call("invoke", text));
+    ASSERT_TRUE(helper->call("invoke", "test:release"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (engine.messageQueue().pending() == 0 &&
+           eng::log::count(eng::LogLevel::Error, "no JniHost is receiving answers") == 0 &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "no JniHost is receiving answers"), 0u)
+        << "the old host took the answer route with it";
+    engine.runFrame(0.02f);
+    EXPECT_EQ(receiver.texts, (std::vector<std::string>{text}));
 }
 
 }  // namespace
