@@ -19,6 +19,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "engine/audio/AudioSystem.h"
@@ -85,8 +86,39 @@ void addParticles(Digest& d, eng::Engine& engine, FrameOutput& out) {
     }
 }
 
-FrameOutput driftOutput() {
+// What the pad is used for before the recorded drive, in the same engine.
+enum class FirstVisit {
+    None,   // the drive is the engine's first
+    Drift,  // an S15 circles with handbrake stabs for 6 s, then the pad is loaded again
+    Crash,  // an AE86 drives flat out into the crash wall for 6 s, then the pad is loaded again
+};
+
+// The first visit leaves what a drive leaves behind in the engine's services
+// (physics world, ray cache, sound voices, particle systems, skid marks) and
+// moves the clock on 6 s.
+void visitPad(ScenarioRig& rig, FirstVisit visit) {
+    if (visit == FirstVisit::None) return;
+    const bool crash = visit == FirstVisit::Crash;
+    const eng::Vec3 start = crash ? TestPad::kCrashWallFace + eng::Vec3{0, 0.05f, -40} : TestPad::kSpawn;
+    rig.spawn(crash ? "AE86" : "S15", start);
+    rig.throttle(1);
+    rig.steer(crash ? 0.0f : -1.0f);
+    for (long frame = 0; frame < 300; ++frame) {
+        if (!crash && frame % 150 < 10) rig.input().pressKey("space");
+        else rig.input().releaseKey("space");
+        rig.engine().runFrame(ScenarioRig::kStep);
+    }
+    if (crash && rig.car().transform().position().z < TestPad::kCrashWallFace.z - 4)
+        throw std::runtime_error("the AE86 never reached the crash wall: move its start closer");
+    rig.input().releaseKey("space");
+    rig.throttle(0);
+    rig.steer(0);
+    rig.engine().loadSceneNow(TestPad::kSceneName);
+}
+
+FrameOutput driftOutput(FirstVisit first = FirstVisit::None) {
     ScenarioRig rig;
+    visitPad(rig, first);
     rig.spawn("S15");
     rig.run(2.5f);  // settle, engine start
     rig.throttle(1);
@@ -141,4 +173,19 @@ TEST(FrameOutputScenario, TheSameDriveTwiceInOneProcessGivesTheSameOutput) {
     EXPECT_EQ(second.sound, first.sound);
     EXPECT_EQ(second.particles, first.particles);
     EXPECT_EQ(second.body, first.body);
+}
+
+// Loading the pad again gives a drive on it the world of a first visit:
+// nothing the earlier drive left in the engine (contacts, cached rays,
+// voices, particles, marks, a dented car) may reach the next one.
+TEST(FrameOutputScenario, ADriveOnThePadLoadedAgainGivesTheOutputOfTheFirst) {
+    eng::log::setEchoToStderr(false);
+    const FrameOutput fresh = driftOutput();
+    for (const FirstVisit visit : {FirstVisit::Drift, FirstVisit::Crash}) {
+        SCOPED_TRACE(visit == FirstVisit::Drift ? "after a drift" : "after a crash");
+        const FrameOutput again = driftOutput(visit);
+        EXPECT_EQ(again.sound, fresh.sound);
+        EXPECT_EQ(again.particles, fresh.particles);
+        EXPECT_EQ(again.body, fresh.body);
+    }
 }
