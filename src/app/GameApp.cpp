@@ -90,7 +90,11 @@ int runGame(const Options& o) {
         eng::log::openFile(dataDir / eng::kLogFileName);
         eng::PrefStore::setCurrent(eng::PrefStore::open(dataDir / eng::kPrefFileName));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "drift: %s\n", e.what());
+        // Through the log, so that the reason also lands in drift.log when
+        // only the save failed (a read-only or damaged save): on a phone that
+        // file is the player's only record of why the game did not start.
+        eng::log::error(std::string("cannot start: ") + e.what());
+        eng::log::closeFile();
         return 1;
     }
     eng::log::info(versionText() + " starting; data folder " + dataDir.string());

@@ -5,6 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/GameApp.h"
 #include "data/PlayerValues.h"
@@ -73,6 +76,24 @@ TEST(GameApp, UnknownSceneFailsTheRunAndNamesTheFix) {
     }
     eng::log::setEchoToStderr(true);
     EXPECT_EQ(eng::log::count(eng::LogLevel::Info, "headless run stopped"), 0u) << "no frame runs";
+}
+
+// A save that cannot be opened stops the run before the engine is made, and
+// the reason goes to drift.log too: on a phone, where nobody reads stderr,
+// the log is the only record of why the game did not start.
+TEST(GameApp, ASaveThatCannotBeOpenedFailsTheRunAndSaysWhyInTheLogFile) {
+    eng::log::setEchoToStderr(false);
+    eng::log::clearLines();
+    const app::Options o = headlessRun("bad-save", 2);  // a fresh, empty data folder
+    const std::filesystem::path dir = *o.dataDir;
+    std::filesystem::create_directories(dir / "prefs.sqlite");  // a folder where the save should be
+    EXPECT_EQ(app::runGame(o), 1);
+    eng::log::setEchoToStderr(true);
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "cannot start: "), 1u);
+    std::ifstream logFile(dir / "drift.log");
+    const std::string text((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[error] cannot start: "), std::string::npos) << text;
+    EXPECT_NE(text.find("prefs.sqlite"), std::string::npos) << "names the save it could not open:\n" << text;
 }
 
 // The vehicle settings outlive a run (cars of a later engine in the process
