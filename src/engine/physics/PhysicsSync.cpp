@@ -480,6 +480,8 @@ struct SyncOps {
             return;
         }
         bp.restStampValid = false;
+        // Where the body was made: a kinematic body's first move starts here.
+        const btTransform made(toBt(rot), toBt(pos + rot * bp.comBody));
         if (body.hasMoveTarget_) pos = body.moveTarget_;
         if (body.hasRotateTarget_) rot = body.rotateTarget_;
         const btTransform t(toBt(rot), toBt(pos + rot * bp.comBody));
@@ -491,6 +493,13 @@ struct SyncOps {
             rb.setWorldTransform(t);  // Bullet derives the velocity from the last pose
         } else {
             rb.setCenterOfMassTransform(t);
+            // Bullet starts a kinematic body's next move from the pose it held
+            // before this one, here the identity it was built with: its first
+            // step would read as a jump from the origin to its place (a deck
+            // made 0.25 m up moved at 12.5 m/s and threw what stood on it).
+            // It starts where it was made instead: still, or at the speed of
+            // a move asked for before its first step.
+            if (body.isKinematic) rb.setInterpolationWorldTransform(made);
             if (!body.isKinematic && bp.everWritten) rb.activate(true);
         }
         if (!body.isKinematic) {

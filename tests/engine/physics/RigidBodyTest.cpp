@@ -160,6 +160,65 @@ TEST(RigidBody, KinematicBodyFollowsItsMovesAndPushesDynamicOnes) {
     EXPECT_GT(ball.transform().position().z, 2.5f);
 }
 
+// A kinematic deck is still where it was made: its first step must not read
+// as a move from the world origin (or from no rotation) to its place. Read as
+// one, the deck moved 0.25 m up within a 0.02 s step and threw a car parked on
+// it a metre into the air, and everything lying on it with it.
+TEST(RigidBody, KinematicBodyIsAtRestOnItsFirstStep) {
+    struct Case {
+        const char* what;
+        Vec3 at;
+        float yawDeg;
+    };
+    const Case cases[] = {
+        {"raised above the origin", {0, 0.25f, 0}, 0},
+        {"far from the origin", {40, 3, -25}, 0},
+        {"turned", {0, 0.25f, 0}, 90},
+        {"turned and far", {-30, 1, 60}, -135},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        const Quat turn = Quat::fromEuler(0, c.yawDeg, 0);
+        GameObject& deck = e.createObject("Deck");
+        deck.transform().setPositionAndRotation(c.at, turn);
+        auto& deckBody = deck.addComponent<RigidBody>();
+        deckBody.isKinematic = true;
+        deck.addComponent<BoxCollider>().size = {8, 0.5f, 10};
+        const Vec3 top = c.at + Vec3{0, 0.25f, 0};
+        Car car = makeCar(e, top + Vec3{0, kRideHeight + 0.01f, 0}, turn);
+        GameObject& crate = e.createObject("Crate");
+        crate.transform().setPositionAndRotation(top + turn * Vec3{3, 0.25f, 4}, turn);
+        auto& crateBody = crate.addComponent<RigidBody>();
+        crateBody.mass = 20;
+        crate.addComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+        float deckSpeed = 0, deckSpin = 0, carUp = 0, crateUp = 0;
+        for (int i = 0; i < 50; ++i) {
+            e.runFrame(kStep);
+            deckSpeed = std::max(deckSpeed, length(deckBody.velocity()));
+            deckSpin = std::max(deckSpin, length(deckBody.angularVelocity()));
+            carUp = std::max(carUp, car.body->velocity().y);
+            crateUp = std::max(crateUp, crateBody.velocity().y);
+        }
+        EXPECT_LT(deckSpeed, 1e-4f) << "m/s";
+        EXPECT_LT(deckSpin, 1e-4f) << "rad/s";
+        EXPECT_LT(carUp, 0.2f) << "m/s upwards: the car settles onto its springs";
+        EXPECT_LT(crateUp, 0.2f) << "m/s upwards: the crate stays lying";
+        EXPECT_NEAR(distance(deck.transform().position(), c.at), 0.0f, 1e-5f);
+    }
+    // Moved before its first step, it moves from where it was made.
+    Engine e;
+    GameObject& lift = e.createObject("Lift");
+    lift.transform().setPosition({5, 2, 5});
+    auto& liftBody = lift.addComponent<RigidBody>();
+    liftBody.isKinematic = true;
+    lift.addComponent<BoxCollider>();
+    liftBody.movePosition({5, 2.01f, 5});
+    e.runFrame(kStep);
+    EXPECT_NEAR(liftBody.velocity().y, 0.5f, 1e-3f) << "m/s: 1 cm in the 0.02 s step";
+    EXPECT_NEAR(length(liftBody.velocity() - Vec3{0, liftBody.velocity().y, 0}), 0.0f, 1e-4f);
+}
+
 TEST(RigidBody, CompoundOfChildCollidersAndSleep) {
     Engine e;
     makeGround(e, 50, 10);
