@@ -417,6 +417,11 @@ void PhysicsWorld::removeCollider(Collider& collider) {
     if (!p) return;
     detachCollider(*impl_, *p);
     forgetCollider(*impl_, &collider);
+    // A wheel standing on it keeps the last step's contact (where and how it
+    // touched) until its next step, but no longer names the collider: it may
+    // be freed before then, and readers of the contact ask for its material.
+    for (WheelPhysics* wheel : impl_->wheels)
+        if (wheel->hit_.collider == &collider) wheel->hit_.collider = nullptr;
     collider.proxy_ = nullptr;
     std::erase_if(impl_->colliders, [&](const auto& c) { return c.get() == p; });
     structureDirty_ = true;

@@ -88,6 +88,8 @@ struct WheelHit {
     // 1 m/s), signed like the patch's velocity along sidewaysDir: about +0.785
     // when the patch slides to the right at 45 degrees.
     float sidewaysSlip = 0;
+    // The ground collider; null once it has left the world (destroyed or
+    // switched off) since the step that found it.
     Collider* collider = nullptr;
     // The ground collider's surface material (null for the default material).
     std::shared_ptr<SurfaceMaterial> material() const;

@@ -270,6 +270,52 @@ TEST(WheelScenario, GroundContactReportsColliderMaterialAndFrame) {
     EXPECT_FLOAT_EQ(car.fl().suspensionExtension(), 1.0f);
 }
 
+// A ground taken out of the world between two steps (its object or its
+// collider destroyed, or the collider switched off) is no longer named by the
+// contact the wheels report until the next step finds their new ground. The
+// report kept naming it, and a destroyed collider was then read after it was
+// freed by every reader that asked for the ground's material.
+TEST(WheelScenario, GroundLeavingTheWorldIsNotNamedByTheLastContact) {
+    enum class Gone { Object, Collider, Disabled };
+    struct Case {
+        const char* what;
+        Gone how;
+    };
+    for (const Case& c : {Case{"object destroyed", Gone::Object}, Case{"collider destroyed", Gone::Collider},
+                          Case{"collider switched off", Gone::Disabled}}) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        auto asphalt = std::make_shared<SurfaceMaterial>(SurfaceMaterial{"asphalt"});
+        auto sand = std::make_shared<SurfaceMaterial>(SurfaceMaterial{"sand"});
+        MeshCollider& ground = makeGround(e, 50, 10, 0, asphalt);
+        GameObject& pad = wall(e, {0, 0.25f, 0}, {8, 0.5f, 10});
+        auto& padBox = *pad.getComponent<BoxCollider>();
+        padBox.material = sand;
+        Car car = makeCar(e, {0, 0.5f + kRideHeight, 0});
+        e.runFor(0.5f);
+        WheelHit h;
+        ASSERT_TRUE(car.fl().getGroundHit(h));
+        ASSERT_EQ(h.collider, &padBox);
+        const void* const padAddress = &padBox;
+        switch (c.how) {
+            case Gone::Object: e.destroy(pad); break;
+            case Gone::Collider: e.destroy(padBox); break;
+            case Gone::Disabled: padBox.setEnabled(false); break;
+        }
+        e.runFrame(kStep);  // the pad goes at the end of this frame, after its step
+        for (WheelPhysics* w : car.wheels) {
+            w->getGroundHit(h);
+            EXPECT_NE(static_cast<const void*>(h.collider), padAddress) << w->name();
+        }
+        e.runFor(1.0f);  // the car drops onto the ground below
+        for (WheelPhysics* w : car.wheels) {
+            ASSERT_TRUE(w->getGroundHit(h)) << w->name();
+            EXPECT_EQ(h.collider, &ground) << w->name();
+            EXPECT_EQ(h.material(), asphalt) << w->name();
+        }
+    }
+}
+
 // The wheel keeps the body it hangs on between lookups; moving it to another
 // car, or a body appearing or going between the wheel and the root, is seen
 // at the next lookup.
