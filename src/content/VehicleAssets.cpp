@@ -115,8 +115,11 @@ void VehicleAssets::configureSettings(Zavor_Settings& s) {
 // as sideways: with the drift curves a spinning tyre falls to 0.75 of its
 // peak, and at 1.0 the rear-driven cars spin their tyres through every gear
 // (traction-bound, slow, and an upgrade adds nothing); at 1.5 they hook up
-// above first gear. Slip is where the ground starts to fly (loose grounds
-// throw material early); damp is the wheel's spin damping, N·m·s/rad: the
+// above first gear. Slip is where the ground starts to fly, though nothing
+// flies before the wheel's own start slip (0.2, sideways or forward): the
+// wheel quiets every particle system while both slips stay under it, so the
+// loose grounds' 0.15 and 0.10 throw material from 0.2, asphalt's smoke from
+// 0.25. Damp is the wheel's spin damping, N·m·s/rad: the
 // rolling drag of soft ground (on asphalt 0.25 costs a car about 0.4 m/s^2 at
 // 100 km/h; sand eight times that).
 std::shared_ptr<Zavor_GroundMaterials> VehicleAssets::makeGroundMaterials() {
