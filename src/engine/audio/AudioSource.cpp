@@ -17,7 +17,12 @@ void AudioSource::onEnabled() {
 }
 
 // A disabled emitter falls silent and forgets where it was, as a stopped one.
+// A one-shot emitter cut off mid-sound is over with it: its object goes at
+// the end of the frame, as when the sound plays out. Kept, it would start its
+// clip again from the top when enabled (playOnAwake), a gear change or an
+// engine start heard anew for a sequence that was cut off with it.
 void AudioSource::onDisabled() {
+    if (destroyWhenFinished && (playing_ || !oneShots_.empty())) gameObject().engine().destroy(gameObject());
     stop();
     oneShots_.clear();
 }

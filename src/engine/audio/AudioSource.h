@@ -35,8 +35,9 @@ public:
     float spatialBlend = 1;      // 0 flat (2D) .. 1 fully positional (3D)
     float minDistance = 1;       // m: full volume up to here
     float maxDistance = 500;     // m: attenuation stops falling beyond here
-    // A one-shot emitter: once a non-looping clip has played to its end the
-    // emitter's object is destroyed (at the end of that frame).
+    // A one-shot emitter: once a non-looping clip has played to its end, or
+    // the emitter is disabled while it sounds, the emitter's object is
+    // destroyed (at the end of that frame).
     bool destroyWhenFinished = false;
 
     const std::shared_ptr<AudioClip>& clip() const { return clip_; }

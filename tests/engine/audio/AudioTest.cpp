@@ -285,6 +285,49 @@ TEST_F(AudioFixture, DisabledEmitterFallsSilentAndPlayOnAwakeRestartsIt) {
     EXPECT_EQ(AudioSystem::of(engine).nullBackend()->lastFrame().voices.size(), 1u);
 }
 
+// A one-shot emitter switched off while it sounds (its car deactivated mid
+// gear change, say) is over: it goes at the end of the frame and does not
+// start its clip again from the top when switched back on. One that was not
+// sounding, or a kept emitter, stays for its next sound.
+TEST_F(AudioFixture, OneShotCutOffByDisablingGoesInsteadOfReplaying) {
+    struct Case {
+        const char* what;
+        bool oneShot, sounding, wholeObject;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"one-shot, object deactivated", true, true, true, true},
+        {"one-shot, emitter disabled", true, true, false, true},
+        {"one-shot not sounding", true, false, true, false},
+        {"kept emitter", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        AudioSource& s = emitter("Gear Shifting AudioSource", oneSecond, false, c.oneShot);
+        if (!c.sounding) s.stop();
+        engine.runFrames(5, kStep);
+        Ref<GameObject> object(&s.gameObject());
+        const auto turn = [&](bool on) { c.wholeObject ? s.gameObject().setActive(on) : s.setEnabled(on); };
+        turn(false);
+        engine.runFrame(kStep);
+        EXPECT_EQ(!object, c.removed) << c.what;
+        if (!object) continue;
+        turn(true);
+        EXPECT_TRUE(s.isPlaying()) << c.what << ": what stays plays on awake";
+        engine.destroy(s.gameObject());
+        engine.runFrame(kStep);
+    }
+    // Cut off and back on within one frame: it goes all the same, silent.
+    AudioSource& s = emitter("Engine Start AudioSource", oneSecond, false, true);
+    engine.runFrames(5, kStep);
+    Ref<GameObject> object(&s.gameObject());
+    s.gameObject().setActive(false);
+    s.gameObject().setActive(true);
+    EXPECT_FALSE(s.isPlaying());
+    engine.runFrame(kStep);
+    EXPECT_FALSE(object);
+    EXPECT_TRUE(AudioSystem::of(engine).nullBackend()->lastFrame().voices.empty());
+}
+
 TEST_F(AudioFixture, OneShotVoicesPlayOverTheClipAndHoldBackRemoval) {
     AudioSource& s = emitter("NOS Blow", nullptr, false, true);
     s.playOneShot(AudioClip::silence("blow", 0.1f), 0.5f);
