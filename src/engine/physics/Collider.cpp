@@ -184,7 +184,9 @@ void buildCapsule(ColliderProxy& p, const CapsuleCollider& cap, Vec3 scl) {
     p.volume = kPi * r * r * cylinder + 4.0f / 3.0f * kPi * r * r * r;
 }
 
-// False for a hull without points. The shape is centred on its points' box.
+// False for a hull without points. The hull keeps its points where they
+// are; the middle of their box is its centre only for the body's mass
+// weighting (shapeOffset: a hull is not a centred shape, see centredShape).
 bool buildHull(ColliderProxy& p, const ConvexHullCollider& hull, Vec3 scl) {
     if (hull.points.empty()) return false;
     auto shape = std::make_unique<btConvexHullShape>();

@@ -99,7 +99,10 @@ public:
 // Convex hull of local points (for dynamic bodies of any shape).
 class ConvexHullCollider : public Collider {
 public:
-    std::vector<Vec3> points;  // local, m (the shape is centred on their box)
+    // local, m, scaled by the object's scale. The hull stands where they are
+    // (it is not moved onto its own centre); the middle of their box counts
+    // only as its centre for a body's centre of mass.
+    std::vector<Vec3> points;
     ColliderKind kind() const override { return ColliderKind::ConvexHull; }
 };
 

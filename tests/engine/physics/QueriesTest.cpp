@@ -292,4 +292,33 @@ TEST(Queries, RoundCollidersPickUpEveryFieldChange) {
     }
 }
 
+// A hull stands where its points are, scaled by its object's scale: it is not
+// moved onto its own centre. The middle of the points' box is only where a
+// body made of it has its centre of mass. (Points off the object's origin,
+// so moving them would show.)
+TEST(Queries, HullStandsWhereItsPointsAre) {
+    for (const bool body : {false, true}) {
+        SCOPED_TRACE(body ? "a body's hull" : "a static hull");
+        Engine e;
+        PhysicsWorld::of(e).setGravity({});
+        GameObject& o = e.createObject("Hull");
+        o.transform().setPositionAndRotation({0, 0, 3}, Quat::identity());
+        o.transform().setLocalScale({2, 1, 1});
+        RigidBody* rb = body ? &o.addComponent<RigidBody>() : nullptr;
+        auto& hull = o.addComponent<ConvexHullCollider>();
+        for (float x : {5.0f, 6.0f})
+            for (float y : {-0.5f, 0.5f})
+                for (float z : {-0.5f, 0.5f}) hull.points.push_back({x, y, z});
+        e.runFrame(kStep);
+        RaycastHit hit;
+        constexpr float kMargin = 0.06f;  // m: Bullet's hull margin and then some
+        ASSERT_TRUE(PhysicsWorld::of(e).linecast({-20, 0, 3}, {20, 0, 3}, &hit));
+        EXPECT_NEAR(hit.point.x, 10.0f, kMargin) << "near face";
+        ASSERT_TRUE(PhysicsWorld::of(e).linecast({20, 0, 3}, {-20, 0, 3}, &hit));
+        EXPECT_NEAR(hit.point.x, 12.0f, kMargin) << "far face";
+        EXPECT_FALSE(PhysicsWorld::of(e).linecast({0, 20, 3}, {0, -20, 3})) << "nothing at the object's origin";
+        if (rb) EXPECT_NEAR(rb->worldCenterOfMass().x, 11.0f, 1e-4f);
+    }
+}
+
 }  // namespace
