@@ -292,6 +292,42 @@ TEST(Queries, RoundCollidersPickUpEveryFieldChange) {
     }
 }
 
+// A capsule's height is scaled along its axis and its radius by the largest
+// scale across it; what the height leaves between the caps is straight (none
+// once the caps meet: a ball). Rays from above and from the side find its top
+// and its flank.
+TEST(Queries, ScaledCapsuleTakesItsHeightAlongItsAxisAndItsRadiusAcross) {
+    struct Case {
+        const char* what;
+        int direction;
+        Vec3 scale;
+        float top, side;  // m: highest y and largest x of the shape
+    };
+    const Case cases[] = {
+        {"standing, stretched tall", 1, {1, 2, 1}, 2.0f, 0.5f},
+        {"standing, widened to a ball", 1, {3, 1, 1}, 1.5f, 1.5f},
+        {"along x, stretched along it", 0, {2, 1, 1}, 0.5f, 2.0f},
+        {"along x, mirrored", 0, {-2, 1, 1}, 0.5f, 2.0f},
+        {"along z, widest across in y", 2, {1, 3, 5}, 1.5f, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        GameObject& o = e.createObject("Pill");
+        o.transform().setLocalScale(c.scale);
+        auto& pill = o.addComponent<CapsuleCollider>();
+        pill.radius = 0.5f;
+        pill.height = 2;
+        pill.direction = c.direction;
+        e.runFrame(kStep);
+        RaycastHit hit;
+        ASSERT_TRUE(PhysicsWorld::of(e).linecast({0, 20, 0}, {0, -20, 0}, &hit));
+        EXPECT_NEAR(hit.point.y, c.top, 0.02f);
+        ASSERT_TRUE(PhysicsWorld::of(e).linecast({20, 0, 0}, {-20, 0, 0}, &hit));
+        EXPECT_NEAR(hit.point.x, c.side, 0.02f);
+    }
+}
+
 // A hull stands where its points are, scaled by its object's scale: it is not
 // moved onto its own centre. The middle of the points' box is only where a
 // body made of it has its centre of mass. (Points off the object's origin,
