@@ -4,6 +4,11 @@
 // and the timed engine start.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "ControllerRig.h"
 #include "data/NumberText.h"
 #include "engine/input/ScriptedInput.h"
@@ -151,6 +156,84 @@ TEST_F(ControllerTuningTest, AbsentElementStopsTheLoadingAtThatElement) {
     EXPECT_FLOAT_EQ(car.maxEngineRPM, 1.12f * 7000);  // before the gap: updated
     EXPECT_FLOAT_EQ(car.brakeFR, 0.55f);              // the gap itself
     EXPECT_FLOAT_EQ(car.frontCamber, 0);              // after it: unchanged
+}
+
+// Whichever element is missing, the loading stops exactly where that element
+// is first read: every figure worked out before it takes the new data, that
+// one and every figure after it (the track offsets last of all) keep what
+// the previous loading gave.
+TEST_F(ControllerTuningTest, EachAbsentElementStopsTheLoadingWhereItIsFirstRead) {
+    struct Stored {
+        const char* element;
+        int before, now;  // the previous loading's value, this loading's
+    };
+    const Stored stored[] = {
+        {"WEIGHT", 0, 2},         {"TURBO", 0, 3},           {"TURBOPSI", 50, 100},      {"ENGINE", 0, 2},
+        {"BRAKES", 0, 3},         {"BRAKEPRESSURE", 80, 100}, {"TRANSMISSION", 0, 3},    {"BRAKEBIAS", 60, 70},
+        {"FRONTCAMBER", 12, 15},  {"REARCAMBER", 9, 11},     {"FRONTOFFSET", 12, 7},     {"REAROFFSET", 8, 14},
+        {"FRONTSUSPENSION", 15, 20}, {"REARSUSPENSION", 14, 22},
+    };
+    // The figures in the order the loading works them out.
+    using Figure = std::function<float(Zavor_CarControllerV3&)>;
+    const auto suspension = [](Zavor_WheelCollider* w) { return w->wheelCollider()->suspensionDistance; };
+    const std::vector<std::pair<const char*, Figure>> figures = {
+        {"mass", [](Zavor_CarControllerV3& c) { return c.rigidBody()->mass; }},
+        {"useTurbo", [](Zavor_CarControllerV3& c) { return c.useTurbo ? 1.0f : 0.0f; }},
+        {"turboPSI", [](Zavor_CarControllerV3& c) { return c.turboPSI; }},
+        {"engineTorque", [](Zavor_CarControllerV3& c) { return c.engineTorque; }},
+        {"brakeTorque", [](Zavor_CarControllerV3& c) { return c.brakeTorque; }},
+        {"maxSpeed", [](Zavor_CarControllerV3& c) { return c.maxSpeed; }},
+        {"maxEngineRPM", [](Zavor_CarControllerV3& c) { return c.maxEngineRPM; }},
+        {"gearShiftingDelay", [](Zavor_CarControllerV3& c) { return c.gearShiftingDelay; }},
+        {"brakeFR", [](Zavor_CarControllerV3& c) { return c.brakeFR; }},
+        {"frontCamber", [](Zavor_CarControllerV3& c) { return c.frontCamber; }},
+        {"rearCamber", [](Zavor_CarControllerV3& c) { return c.rearCamber; }},
+        {"frontOffset", [](Zavor_CarControllerV3& c) { return c.frontOffset; }},
+        {"rearOffset", [](Zavor_CarControllerV3& c) { return c.rearOffset; }},
+        {"front ride height", [&](Zavor_CarControllerV3& c) { return suspension(c.FrontRightWheelCollider); }},
+        {"front ride height (left)", [&](Zavor_CarControllerV3& c) { return suspension(c.FrontLeftWheelCollider); }},
+        {"rear ride height", [&](Zavor_CarControllerV3& c) { return suspension(c.RearRightWheelCollider); }},
+        {"rear ride height (left)", [&](Zavor_CarControllerV3& c) { return suspension(c.RearLeftWheelCollider); }},
+        {"front-left track", [](Zavor_CarControllerV3& c) { return wheel(c, 0)->transform().localPosition().x; }},
+        {"rear-right track", [](Zavor_CarControllerV3& c) { return wheel(c, 3)->transform().localPosition().x; }},
+    };
+    struct Case {
+        const char* missing;
+        std::size_t firstKept;  // index into `figures` of the first figure left as it was
+    };
+    const Case cases[] = {
+        {"WEIGHT", 0},       {"TURBO", 1},        {"TURBOPSI", 2},     {"ENGINE", 3},
+        {"BRAKES", 4},       {"BRAKEPRESSURE", 4}, {"TRANSMISSION", 5}, {"BRAKEBIAS", 8},
+        {"FRONTCAMBER", 9},  {"REARCAMBER", 10},  {"FRONTOFFSET", 11}, {"REAROFFSET", 12},
+        {"FRONTSUSPENSION", 13}, {"REARSUSPENSION", 15},
+    };
+    Zavor_CarControllerV3& car = spawn();
+    const auto storeAll = [&](bool now) {
+        for (const Stored& s : stored) setElement(s.element, now ? s.now : s.before);
+    };
+    const auto read = [&] {
+        std::vector<float> v;
+        for (const auto& f : figures) v.push_back(f.second(car));
+        return v;
+    };
+    storeAll(true);
+    car.TuningStageLoad();
+    const std::vector<float> fresh = read();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        storeAll(false);
+        car.TuningStageLoad();
+        const std::vector<float> before = read();
+        storeAll(true);
+        eng::PrefStore::current().deleteKey(PlayerValues::encode(std::string(kCar) + "_" + c.missing));
+        EXPECT_THROW(car.TuningStageLoad(), NumberFormatError);
+        const std::vector<float> now = read();
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            ASSERT_NE(before[i], fresh[i]) << figures[i].first << ": the two data sets must differ here";
+            EXPECT_EQ(now[i], i < c.firstKept ? fresh[i] : before[i])
+                << figures[i].first << (i < c.firstKept ? " should take the new data" : " should be kept");
+        }
+    }
 }
 
 // A template without the rigid body: creation stops at the body with an
