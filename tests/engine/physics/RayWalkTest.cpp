@@ -162,4 +162,68 @@ TEST(Queries, BroadphaseWalkOfATwoObjectWorldMatchesBullets) {
     EXPECT_GT(met, 500) << "many rays should reach the ground or the car";
 }
 
+// Still worlds of every size the grid must take: none at all (bodies only),
+// one prop (too few to index: walked), eight props (the fewest indexed),
+// props spread over 6 km (the cells grow until they are few enough), and
+// grounds too big for any cell (no cells: every ray looks at each of them).
+// Settled, every ray hands on Bullet's objects in Bullet's order.
+TEST(Queries, BroadphaseWalkMatchesBulletsForEveryShapeOfStillWorld) {
+    struct Case {
+        const char* what;
+        float spread;  // m: half the side of the square the rays start and end in
+        std::function<void(Engine&)> build;
+        bool grid;  // the rays should go through the grid
+    };
+    const Case cases[] = {
+        {"bodies only", 10,
+         [](Engine& e) {
+             GameObject& crate = staticBox(e, "Crate", {2, 0.5f, -3}, {3, 1, 3});
+             crate.addComponent<RigidBody>().useGravity = false;
+         },
+         false},
+        {"one prop", 10, [](Engine& e) { staticBox(e, "Prop", {2, 0.5f, -3}, {3, 1, 3}); }, false},
+        {"eight props, the fewest the world indexes", 10,
+         [](Engine& e) {
+             for (int i = 0; i < 8; ++i) staticBox(e, "Prop", {-8.0f + 2.5f * i, 0.5f, i % 2 ? 3.0f : -3.0f}, {1, 1, 1});
+         },
+         true},
+        {"props over 6 km", 3000,
+         [](Engine& e) {
+             for (int i = 0; i < 40; ++i)
+                 for (int j = 0; j < 40; ++j)
+                     staticBox(e, "Prop", {-3000.0f + 150 * i, 0.5f, -3000.0f + 150 * j}, {4, 1, 4});
+         },
+         true},
+        {"eight grounds, each past any cell", 400,
+         [](Engine& e) {
+             for (int i = 0; i < 8; ++i) flatMesh(e, "Ground", -400.0f + 10 * i, 400.0f - 10 * i, 0.1f * i);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        c.build(e);
+        PhysicsWorld& world = PhysicsWorld::of(e);
+        e.runFrames(200, kStep);  // Bullet's fixed tree settled
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> across(-c.spread, c.spread);
+        int viaGrid = 0, met = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const Vec3 from{across(rng), std::uniform_real_distribution<float>(-1, 3)(rng), across(rng)};
+            // Mostly short rays (the grid's), some long.
+            const float reach = i % 5 == 0 ? c.spread : 6.0f;
+            const Vec3 to = from + Vec3{std::uniform_real_distribution<float>(-reach, reach)(rng), -2.0f,
+                                        std::uniform_real_distribution<float>(-reach, reach)(rng)};
+            const PhysicsWorld::RayWalks walks = world.rayWalksForTests(from, to);
+            if (walks.viaGrid) ++viaGrid;
+            if (!walks.bullets.empty()) ++met;
+            ASSERT_EQ(walks.ours, walks.bullets) << "ray " << i << " from (" << from.x << ", " << from.y << ", "
+                                                 << from.z << ") to (" << to.x << ", " << to.y << ", " << to.z << ")";
+        }
+        EXPECT_EQ(viaGrid > 0, c.grid) << viaGrid << " rays through the grid";
+        EXPECT_GT(met, 20) << "many rays should meet the world's objects";
+    }
+}
+
 }  // namespace
