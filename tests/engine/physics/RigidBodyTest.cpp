@@ -493,6 +493,42 @@ TEST(RigidBody, FieldChangedAfterStepsOfTheSameFieldsTakesEffect) {
     }
 }
 
+// A body made kinematic for a while (its mass changed meanwhile) and then
+// dynamic again is a plain dynamic body once more: it takes the mass given
+// while it was kinematic, and its own sleep threshold again, which the
+// kinematic spell's keep-awake state had replaced: a parked crate falls
+// asleep again, one kept awake (threshold 0) stays awake.
+TEST(RigidBody, KinematicSpellLeavesTheBodyDynamicWithItsMassAndSleep) {
+    for (const float threshold : {0.05f, 0.0f}) {
+        SCOPED_TRACE(testing::Message() << "sleep threshold " << threshold);
+        Engine e;
+        makeGround(e, 50, 10);
+        GameObject& o = e.createObject("Crate");
+        o.transform().setPosition({3, 0.5f, 3});
+        auto& body = o.addComponent<RigidBody>();
+        body.mass = 20;
+        body.sleepThreshold = threshold;
+        o.addComponent<BoxCollider>().size = {2, 1, 2};
+        e.runFor(1.0f);
+        body.isKinematic = true;
+        e.runFor(0.5f);
+        body.mass = 40;
+        e.runFor(0.5f);
+        body.isKinematic = false;
+        e.runFor(5.0f);
+        EXPECT_EQ(body.isSleeping(), threshold > 0);
+        EXPECT_NEAR(o.transform().position().y, 0.5f, 0.01f) << "resting on the ground";
+        // Lifted clear of the ground and pushed for a step: 4000 N x 0.02 s / 40 kg.
+        body.useGravity = false;
+        o.transform().setPosition({3, 5, 3});
+        e.runFrame(kStep);
+        body.setVelocity({});
+        body.addForce({4000, 0, 0});
+        e.runFrame(kStep);
+        EXPECT_NEAR(body.velocity().x, 2.0f, 1e-4f);
+    }
+}
+
 // useGravity switched on a body already stepping: Bullet keeps a gravity per
 // body, given when the body joins, so the switch must hand it over too.
 TEST(RigidBody, GravitySwitchedWhileFallingTakesEffect) {
