@@ -444,6 +444,7 @@ private:
 
     // drift scoring
     void bankDrift();             // pays and totals the drift in progress, restarts the combo from MULT
+    bool paymentRefused_ = false; // the save refused the last payout; the drift waits unbanked
     int continueDriftTime = 0;    // physics steps of grace left
     int changeTimer = 60;         // grace length in physics steps
     float prevDriftAngle = 0;     // driftAngle sampled every third drifting step, for the swing test

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "data/PlayerValues.h"
+#include "engine/core/Log.h"
+#include "engine/core/PrefStore.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/WrapInt.h"
@@ -123,7 +125,23 @@ void Zavor_CarControllerV3::DriftFunc() {
 
 void Zavor_CarControllerV3::bankDrift() {
     // Cash is whole units; the stored balance rounds halves to even.
-    PlayerValues::earnMoney(static_cast<int32_t>(eng::roundHalfEven(DriftPoints)));
+    try {
+        PlayerValues::earnMoney(static_cast<int32_t>(eng::roundHalfEven(DriftPoints)));
+    } catch (const eng::PrefStoreError& e) {
+        // The save refused the payout (disk full, I/O error): nothing was
+        // written. The drift stays as it is, unbanked, and the next step
+        // pays it whole once the save takes writes again; its points, combo
+        // and grace carry on meanwhile. Scoring runs first in the physics
+        // step, so a failure let out of here would also skip the engine,
+        // brakes and steering of every step until the disk had room: a car
+        // that no longer answers its driver. Said once per refusal run, not
+        // 50 times a second.
+        if (!paymentRefused_) eng::log::error(std::string("drift payout not saved yet, retried every step: ") + e.what());
+        paymentRefused_ = true;
+        return;
+    }
+    if (paymentRefused_) eng::log::info("drift payout saved after the save refused it");
+    paymentRefused_ = false;
     TotalPoints += DriftPoints;
     DriftPoints = 0;
     continueDriftTime = changeTimer;
@@ -133,7 +151,7 @@ void Zavor_CarControllerV3::bankDrift() {
 }
 
 void Zavor_CarControllerV3::DriftCollision() {
-    bankDrift();  // even at 0 points: a hard hit always restarts the combo
+    bankDrift();  // even at 0 points: a hard hit restarts the combo (once the save takes the payout)
     walltapQ = 1;
 }
 

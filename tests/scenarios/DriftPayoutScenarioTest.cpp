@@ -25,6 +25,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/ui/Graphic.h"
 #include "vehicle/Zavor_CarControllerV3.h"
+#include "vehicle/Zavor_WheelCollider.h"
 #include "vehicle_support/Zavor_GroundMaterials.h"
 #include "vehicle_support/Zavor_Settings.h"
 
@@ -405,6 +406,49 @@ TEST(DriftPayoutScenario, LeavingTheSceneMidDriftPaysNothing) {
     race.engine().runFrames(200, kStep);
     EXPECT_EQ(DriftRace::cash(), cashBefore) << "the unbanked points are lost";
     EXPECT_EQ(race.bankings().size(), banked);
+}
+
+// A save that refuses writes mid-race (the disk filled up): the drift that
+// ends then cannot be paid. The car must still answer its driver, and the
+// drift waits, unbanked, to be paid whole and once when the save takes
+// writes again. The refusal comes from the store's write hook, the way
+// SQLite's "database or disk is full" reaches the game.
+TEST(DriftPayoutScenario, PayoutRefusedBySaveKeepsTheCarDrivenAndPaysOnceWhenItTakesWritesAgain) {
+    DriftRace race(1);
+    bool diskFull = true;
+    eng::PrefStore::current().beforeWrite = [&](std::string_view) {
+        if (diskFull) throw eng::PrefStoreError("writing failed: database or disk is full");
+    };
+    const int cashBefore = DriftRace::cash();
+    // The script's first slide and the coasting after it: long enough for the
+    // grace to run out, so the banking is asked for and refused.
+    race.drive(std::vector<Segment>(kScript.begin(), kScript.begin() + 4));
+    EXPECT_TRUE(race.bankings().empty());
+    const float unpaid = race.car().DriftPoints;
+    ASSERT_GT(unpaid, 1) << "the slide scored";
+    EXPECT_FALSE(race.car().driftingNow) << "the slide is over";
+
+    // Steering and brakes still work while the payout waits. Speeds from the
+    // body (km/h): the controller's own reading is part of what would stop.
+    const auto bodyKmh = [&] { return eng::length(race.car().rigidBody()->velocity()) * 3.6f; };
+    eng::WheelPhysics* frontLeft = race.car().FrontLeftWheelCollider->wheelCollider();
+    const float kmhBefore = bodyKmh();
+    race.drive({{1.0f, -1, 0, false}});
+    EXPECT_LT(bodyKmh(), kmhBefore - 20) << "the brakes answer (" << kmhBefore << " km/h before)";
+    race.drive({{0.1f, 0, 1, false}});  // too short a turn to start a slide
+    EXPECT_GT(frontLeft->steerAngle, 5) << "the front wheels turn to the right";
+    EXPECT_TRUE(race.bankings().empty());
+    EXPECT_EQ(race.car().DriftPoints, unpaid) << "nothing scored or lost meanwhile";
+    EXPECT_EQ(DriftRace::cash(), cashBefore);
+
+    diskFull = false;
+    race.drive({{1.0f, 0, 0, false}});
+    ASSERT_EQ(race.bankings().size(), 1u) << "paid once, at the first step the save took it";
+    EXPECT_EQ(race.bankings()[0].points, unpaid);
+    EXPECT_EQ(DriftRace::cash(), cashBefore + static_cast<int>(std::nearbyint(unpaid)));
+    EXPECT_EQ(race.car().TotalPoints, unpaid);
+    EXPECT_EQ(race.car().DriftPoints, 0);
+    eng::PrefStore::current().beforeWrite = nullptr;
 }
 
 }  // namespace
