@@ -126,24 +126,29 @@ bool GlText::init(std::string& error) {
 
     const FontFile chinese = matchFont("sans-serif:lang=zh-cn", true);
     const FontFile latin = matchFont("sans-serif:weight=bold", false);
+    const bool chineseMatched = !chinese.file.empty() && chinese.coversChinese;
     std::vector<FontFile> files;
-    if (!chinese.file.empty() && chinese.coversChinese) {
-        files.push_back(chinese);
-        hasCjk_ = true;
-    } else {
-        log::error("no font with Chinese characters found through fontconfig; Chinese labels show as boxes "
-                   "(install fonts-wqy-microhei or fonts-noto-cjk: scripts/setup does)");
-    }
+    if (chineseMatched) files.push_back(chinese);
     if (!latin.file.empty()) files.push_back(latin);
     if (!chinese.file.empty() && !chinese.coversChinese) files.push_back(chinese);
     for (const FontFile& f : files) {
         FT_Face face = nullptr;
         if (FT_New_Face(lib, f.file.c_str(), f.index, &face) != 0) {
-            log::error("font file " + f.file + " does not open in FreeType; skipped");
+            // Fontconfig's cache still lists a file that is gone, truncated
+            // or not readable by this user.
+            log::error("font file " + f.file + " does not open in FreeType; skipped (fix: reinstall the package "
+                       "that owns it, or make it readable, then run fc-cache -f)");
             continue;
         }
         faces_.push_back(new Face{face, f.file});
     }
+    // The Chinese face is the first one when it opened; one that fontconfig
+    // matched but FreeType could not open leaves the captions as boxes all
+    // the same.
+    hasCjk_ = chineseMatched && !faces_.empty() && faces_.front()->file == chinese.file;
+    if (!hasCjk_)
+        log::error("no font with Chinese characters found through fontconfig; Chinese labels show as boxes "
+                   "(install fonts-wqy-microhei or fonts-noto-cjk: scripts/setup does)");
     if (faces_.empty()) {
         error = "no usable font found through fontconfig (install fonts-wqy-microhei and fonts-dejavu-core)";
         return false;
