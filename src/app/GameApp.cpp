@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <thread>
 
 #include "content/GameContent.h"
@@ -115,7 +114,10 @@ int runGame(const Options& o) {
         if (!o.headless) {
             WindowedRun run(o, engine);
             if (!run.ok()) {
-                std::fprintf(stderr, "drift: %s\n  to run without a window: drift --headless\n", run.error().c_str());
+                // Through the log, as a save that cannot be opened is: started
+                // from a desktop menu, nobody reads stderr, and drift.log would
+                // otherwise say only that the game started and stopped.
+                eng::log::error("cannot start: " + run.error() + "; to run without a window: drift --headless");
                 code = 1;
             } else if (!enterFirstScene(o, engine)) {
                 code = kUnknownScene;

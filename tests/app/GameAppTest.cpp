@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "data/PlayerValues.h"
@@ -94,6 +95,38 @@ TEST(GameApp, ASaveThatCannotBeOpenedFailsTheRunAndSaysWhyInTheLogFile) {
     const std::string text((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("[error] cannot start: "), std::string::npos) << text;
     EXPECT_NE(text.find("prefs.sqlite"), std::string::npos) << "names the save it could not open:\n" << text;
+}
+
+// A windowed run that gets no window says why in drift.log as well: started
+// from a desktop menu, nobody reads stderr. No display is the sure way to
+// get no window, with or without an X server on this machine.
+TEST(GameApp, AWindowThatCannotBeOpenedFailsTheRunAndSaysWhyInTheLogFile) {
+#ifndef DRIFT_HAVE_WINDOW
+    GTEST_SKIP() << "this build has no window";
+#endif
+    struct SavedEnv {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<SavedEnv> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? v : "", v != nullptr});
+        ::unsetenv(name);
+    }
+    eng::log::setEchoToStderr(false);
+    app::Options o = headlessRun("no-window", 2);
+    o.headless = false;
+    const int code = app::runGame(o);
+    eng::log::setEchoToStderr(true);
+    for (const SavedEnv& e : saved)
+        if (e.set) ::setenv(e.name, e.value.c_str(), 1);
+    EXPECT_EQ(code, 1);
+    std::ifstream logFile(std::filesystem::path(*o.dataDir) / "drift.log");
+    const std::string text((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[error] cannot start: no display"), std::string::npos) << text;
+    EXPECT_NE(text.find("to run without a window: drift --headless"), std::string::npos) << "names the fix:\n" << text;
 }
 
 // The vehicle settings outlive a run (cars of a later engine in the process
