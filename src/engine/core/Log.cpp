@@ -13,6 +13,7 @@ struct State {
     std::ofstream file;
     std::filesystem::path path;
     std::uintmax_t fileBytes = 0;  // size of the open log file as far as we wrote it
+    std::uintmax_t linesLost = 0;  // lines the file refused since its last good write
     bool echo = true;
 };
 
@@ -32,8 +33,31 @@ void rotateIfFull(State& s) {
     s.file.close();
     std::error_code ec;
     std::filesystem::rename(s.path, std::filesystem::path(s.path.string() + ".1"), ec);
+    s.file.rdbuf()->pubsetbuf(nullptr, 0);
     s.file.open(s.path, ec ? std::ios::trunc : std::ios::app);
     s.fileBytes = 0;
+}
+
+// A full disk (or a file-size limit) refuses writes for a while: each line
+// is tried on its own, and the first one that goes through again says how
+// many were lost, so a player who freed some space still gets what follows.
+// The file is unbuffered (see openFile): a buffered stream keeps the refused
+// bytes and writes them out again, in pieces, whenever it next can.
+void writeToFile(State& s, const char* tag, std::string_view text) {
+    std::string line;
+    // A refused write may have torn its line; the next one starts afresh.
+    if (s.linesLost > 0)
+        line = "\n[error] " + std::to_string(s.linesLost) + " log line(s) lost: the disk refused them (full?)\n";
+    line.append(tag).append(text).push_back('\n');
+    s.file.clear();
+    s.file.write(line.data(), static_cast<std::streamsize>(line.size()));
+    if (!s.file) {
+        ++s.linesLost;
+        return;
+    }
+    s.linesLost = 0;
+    s.fileBytes += line.size();
+    rotateIfFull(s);
 }
 
 }  // namespace
@@ -45,12 +69,7 @@ void write(LogLevel level, std::string_view text) {
     if (s.echo) {
         std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
     }
-    if (s.file.is_open()) {
-        s.file << tag << text << '\n';
-        s.file.flush();
-        s.fileBytes += std::char_traits<char>::length(tag) + text.size() + 1;
-        rotateIfFull(s);
-    }
+    if (s.file.is_open()) writeToFile(s, tag, text);
     s.memory.push_back({level, std::string(text)});
     if (s.memory.size() > kMemoryLines) s.memory.pop_front();
 }
@@ -65,6 +84,8 @@ bool openFile(const std::filesystem::path& file) {
         std::error_code ec;
         if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
         if (s.file.is_open()) s.file.close();
+        s.file.rdbuf()->pubsetbuf(nullptr, 0);  // before open: unbuffered (see writeToFile)
+        s.linesLost = 0;
         s.file.open(file, std::ios::app);
         if (s.file.is_open()) {
             s.path = file;
