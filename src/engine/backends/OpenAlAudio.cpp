@@ -143,7 +143,9 @@ struct OpenAlAudioBackend::Impl {
 std::unique_ptr<OpenAlAudioBackend> OpenAlAudioBackend::open() {
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) {
-        log::info("warning: no sound device could be opened; the game runs silent (null sound backend)");
+        log::info("warning: no sound device could be opened; the game runs silent (null sound backend). For "
+                  "sound, check that a sound server or card is there (pactl info, aplay -l) and that ALSOFT_DRIVERS, "
+                  "if set, names one of them");
         return nullptr;
     }
     ALCcontext* context = alcCreateContext(device, nullptr);
