@@ -39,8 +39,9 @@ void GlScene::drawParticles(const RenderFrame& frame, const EyeView& eye, const 
             const float a = c.a * lifeFade(p.age, p.lifetime);
             if (a <= 0.003f || p.size <= 0) continue;
             if (!eye.sees(p.position, p.size)) continue;
-            instances.push_back({dot(p.position - eye.position, eye.axes[2]),
-                                 {p.position.x, p.position.y, p.position.z, p.size, lin.x, lin.y, lin.z, a}});
+            // Relative to the eye, as the meshes are drawn (see setFrameUniforms).
+            const Vec3 q = p.position - eye.position;
+            instances.push_back({dot(q, eye.axes[2]), {q.x, q.y, q.z, p.size, lin.x, lin.y, lin.z, a}});
         }
     }
     stats.particles = static_cast<int>(instances.size());
@@ -54,10 +55,10 @@ void GlScene::drawParticles(const RenderFrame& frame, const EyeView& eye, const 
                        static_cast<GLsizeiptr>(particleData_.size() * sizeof(float)));
 
     glUseProgram(particleProgram_);
-    glUniformMatrix4fv(pViewProj_, 1, GL_FALSE, eye.viewProj.m);
+    glUniformMatrix4fv(pViewProj_, 1, GL_FALSE, eye.viewProjAtEye.m);
     glUniform3f(pRight_, eye.axes[0].x, eye.axes[0].y, eye.axes[0].z);
     glUniform3f(pUp_, eye.axes[1].x, eye.axes[1].y, eye.axes[1].z);
-    glUniform3f(pCamera_, eye.position.x, eye.position.y, eye.position.z);
+    glUniform3f(pCamera_, 0, 0, 0);
     pSky_.set(sky);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

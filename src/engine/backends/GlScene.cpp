@@ -26,7 +26,9 @@ void EyeView::setFrom(const Camera& camera, float aspect, const DrawShift* shift
     const float fov = std::clamp(camera.fieldOfView, 1.0f, 179.0f);
     const float nearClip = std::max(camera.nearClip, 0.001f);
     farClip = std::max(camera.farClip, nearClip * 1.01f);
-    viewProj = perspective(fov, aspect, nearClip, farClip) * viewOf(position, q);
+    const Mat4 projection = perspective(fov, aspect, nearClip, farClip);
+    viewProj = projection * viewOf(position, q);
+    viewProjAtEye = projection * viewOf(Vec3::zero(), q);
     tanHalf.y = std::tan(fov * 0.5f * 3.14159265f / 180.0f);
     tanHalf.x = tanHalf.y * aspect;
     cullingMask = camera.cullingMask;
@@ -256,10 +258,24 @@ void GlScene::ScenePass::locate() {
     sky.locate(program);
 }
 
+// The shaders work in world axes with the eye at the origin. Far out on a
+// track (9 km and more, where a float steps in a millimetre) the world
+// position of a vertex and the view's translation are both thousands of
+// metres, and their difference, formed on the GPU inside world x view, lost
+// millimetres that changed with every move: the dashboard half a metre from
+// the driver's eye shook by several pixels. The eye is taken off each
+// object's translation on the CPU instead, where an object near the eye
+// leaves its exact offset, and the shader never meets a big coordinate.
 void GlScene::setFrameUniforms(ScenePass& pass) const {
-    glUniformMatrix4fv(pass.viewProj, 1, GL_FALSE, eye_->viewProj.m);
-    glUniformMatrix4fv(pass.shadowMatrix, 1, GL_FALSE, shadowMatrix_.m);
-    glUniform3f(pass.camera, eye_->position.x, eye_->position.y, eye_->position.z);
+    glUniformMatrix4fv(pass.viewProj, 1, GL_FALSE, eye_->viewProjAtEye.m);
+    // The shadow map was drawn in world space: positions get the eye back first.
+    Mat4 fromEye;
+    fromEye.at(0, 3) = eye_->position.x;
+    fromEye.at(1, 3) = eye_->position.y;
+    fromEye.at(2, 3) = eye_->position.z;
+    const Mat4 shadowFromEye = shadowMatrix_ * fromEye;
+    glUniformMatrix4fv(pass.shadowMatrix, 1, GL_FALSE, shadowFromEye.m);
+    glUniform3f(pass.camera, 0, 0, 0);
     glUniform1f(pass.shadowTexel, 1.0f / static_cast<float>(shadowSize_));
     glUniform1i(pass.shadowMap, 0);
     glUniform1i(pass.noise, 1);
@@ -278,7 +294,11 @@ void GlScene::drawItems(const std::vector<const DrawItem*>& items, SceneStats& s
             if (pass.frameSet != frameCounter_) setFrameUniforms(pass);
             bound = &pass;
         }
-        glUniformMatrix4fv(pass.model, 1, GL_FALSE, item->model.m);
+        Mat4 model = item->model;
+        model.at(0, 3) -= eye_->position.x;
+        model.at(1, 3) -= eye_->position.y;
+        model.at(2, 3) -= eye_->position.z;
+        glUniformMatrix4fv(pass.model, 1, GL_FALSE, model.m);
         glUniformMatrix3fv(pass.normalMatrix, 1, GL_FALSE, item->normal);
         const Vec3 albedo = linearFromDisplay(m.color);
         glUniform4f(pass.color, albedo.x, albedo.y, albedo.z, m.color.a);

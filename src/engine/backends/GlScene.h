@@ -26,7 +26,10 @@ namespace eng::gl {
 struct EyeView {
     Vec3 position;
     Vec3 axes[3];        // right, up, forward in world space
-    Mat4 viewProj;
+    Mat4 viewProj;       // world to clip space (culling, what a point is seen at)
+    // The same view with the eye at the origin: what the GPU is given, with
+    // every position taken relative to `position` first (see drawItems).
+    Mat4 viewProjAtEye;
     Vec2 tanHalf;        // tangents of half the field of view, across and up
     float farClip = 1000;
     int cullingMask = ~0;

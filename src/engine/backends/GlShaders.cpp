@@ -65,11 +65,14 @@ const char* const kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+// Positions are in world axes with the eye at the origin (see
+// GlScene::setFrameUniforms): uModel takes the object there, uViewProj
+// views from the origin.
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;   // world to shadow-map texture space (0..1)
-out vec3 vWorld;
+uniform mat4 uShadowMatrix;   // eye-relative position to shadow-map texture space (0..1)
+out vec3 vWorld;              // m from the eye, world axes
 out vec3 vNormal;
 out vec2 vUv;
 out vec3 vObject;
@@ -243,7 +246,7 @@ void main() {
 // --- particles ---------------------------------------------------------------------------------
 
 const char* const kParticleVertex = R"(
-layout(location = 0) in vec4 aCenterSize;   // world centre (m), size (m)
+layout(location = 0) in vec4 aCenterSize;   // centre from the eye (m, world axes), size (m)
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform vec3 uEyeRight;

@@ -3,6 +3,7 @@
 // where no display or no OpenGL 3.3 context can be had.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -467,6 +468,68 @@ TEST_F(GlRenderBackendTest, SkidMarksAndParticlesDraw) {
     const Vec3 beside = camera.worldToScreenPoint({4.5f, 1.5f, 0});
     EXPECT_GT(at({puff.x, puff.y}).brightness(), at({beside.x, beside.y}).brightness() + 20);
     EXPECT_EQ(backend_->lastFrameStats().particles, 1);
+}
+
+// A view drawn far out on a track looks as it does at the origin. Tracks
+// run to 9 km and more, where a float steps in about a millimetre; from the
+// driver's seat the dashboard is half a metre away, so the eye's position
+// has to be taken off before the big coordinates meet the view: composed on
+// the GPU as world x view, a box half a metre ahead moved by millimetres
+// (several pixels at this lens) with the offset. Every position here is
+// exact at every offset (dyadic steps above the offset's float step) and the
+// view turns by the same bits each time, so the eye sees exactly the same
+// scene: a small box and a puff of smoke ahead, looked at slantwise.
+TEST_F(GlRenderBackendTest, AViewFarFromTheOriginDrawsLikeTheSameViewAtTheOrigin) {
+    addSun();
+    GameObject& box = addMesh(engine_, "Box", boxMesh({0.0625f, 0.0625f, 0.0625f}),
+                              Material::create("Paint", Color(0.8f, 0.1f, 0.1f), Finish::Gloss), {});
+    GameObject& smoke = engine_.createObject("Smoke");
+    auto& particles = smoke.addComponent<ParticleSystem>();
+    particles.startSpeed = 0;
+    particles.startSize = 0.03125f;
+    particles.startLifetime = 100;
+    particles.startColor = Color(0.1f, 0.1f, 0.1f, 0.9f);
+    particles.emissionRate = 0;
+    Camera& camera = addCamera({}, {0, 0, 1});
+    camera.fieldOfView = 20;
+    camera.nearClip = 0.05f;
+    camera.farClip = 2000;
+    const Vec3 eye{0, 1, 0}, boxAt{0.25f, 1.125f, 0.4375f}, puffAt{0.1875f, 1.0625f, 0.46875f};  // m from `at`
+    const Quat look = lookRotation(boxAt - eye, Vec3::up());
+    auto draw = [&](Vec3 at, bool shown) {
+        camera.transform().setPositionAndRotation(at + eye, look);
+        box.transform().setPosition(at + (shown ? boxAt : Vec3{0, 1, -4}));
+        smoke.transform().setPosition(at + (shown ? puffAt : Vec3{0, 1, -4}));
+        particles.clear();
+        particles.emit(1);
+        particles.simulate(0.5f);  // past the fade-in
+        render();
+        return pixels_;
+    };
+    // Pixels of the box and the puff: those unlike the empty view (the sky
+    // and the ground's tone depend on the view direction alone).
+    const std::vector<std::uint8_t> empty = draw({}, false);
+    auto silhouette = [&](Vec3 at) {
+        const std::vector<std::uint8_t> p = draw(at, true);
+        std::vector<bool> out(p.size() / 4);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            for (int c = 0; c < 3; ++c) out[i] = out[i] || std::abs(p[4 * i + c] - empty[4 * i + c]) > 40;
+        return out;
+    };
+    const std::vector<bool> origin = silhouette({});
+    keep("far_origin");
+    const long shown = std::count(origin.begin(), origin.end(), true);
+    ASSERT_GT(shown, 2000) << "the box and the puff are not in view";
+    // m: along each axis, to the end of the longest track and past it.
+    const Vec3 offsets[] = {{9000, 0, 0}, {0, 0, 9000}, {0, 9000, 0}, {-20000, 0, 20000}, {20000, 4000, -20000}};
+    for (const Vec3 offset : offsets) {
+        const std::vector<bool> far = silhouette(offset);
+        long changed = 0;
+        for (std::size_t i = 0; i < far.size(); ++i) changed += far[i] != origin[i];
+        EXPECT_LE(changed, shown / 200) << "at " << offset.x << ", " << offset.y << ", " << offset.z << ": " << changed
+                                        << " of " << shown << " pixels of the box and the puff moved";
+    }
+    keep("far_last");
 }
 
 // A skid mark laid across a painted line lies over it from wherever it is
