@@ -287,7 +287,15 @@ void moveCenterOfMass(WorldImpl& impl, BodyProxy& bp, Vec3 comBody) {
     // rigid motion: v_new = v + w x (new - old).
     rb.setLinearVelocity(rb.getLinearVelocity() + rb.getAngularVelocity().cross(worldShift));
     t.setOrigin(t.getOrigin() + worldShift);
+    // A kinematic body's velocity is read at the step from the pose its move
+    // starts at to the pose it is given. Bullet takes the pose before this
+    // shift as that start, so a shift of 0.2 m read as 10 m/s for a step and
+    // threw what stood on the body; the start shifts with the centre, and a
+    // move already given keeps its speed.
+    btTransform from = rb.getInterpolationWorldTransform();
+    from.setOrigin(from.getOrigin() + from.getBasis() * shift);
     rb.setCenterOfMassTransform(t);
+    if (rb.isKinematicObject()) rb.setInterpolationWorldTransform(from);
     bp.ref.mayHaveChanged = true;
     if (bp.compound) {
         const int n = bp.compound->getNumChildShapes();

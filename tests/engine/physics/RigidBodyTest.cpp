@@ -219,6 +219,59 @@ TEST(RigidBody, KinematicBodyIsAtRestOnItsFirstStep) {
     EXPECT_NEAR(length(liftBody.velocity() - Vec3{0, liftBody.velocity().y, 0}), 0.0f, 1e-4f);
 }
 
+// Moving a kinematic body's centre of mass does not move the body, so it
+// does not change how fast the body goes either: still, it stays still and
+// what lies on it stays lying; moving, it keeps its move's speed, also for a
+// move already brought into the world by a query. The pose before the shift
+// was taken as the start of the step's move: the shift below read as 57 m/s
+// for a step and threw the crate up at 3 m/s off the still deck, 10 m/s off
+// the moving one.
+TEST(RigidBody, KinematicBodyKeepsItsSpeedWhenItsCentreOfMassMoves) {
+    enum class Query { None, BeforeShift };
+    struct Case {
+        const char* what;
+        Vec3 step;  // m per 0.02 s step along the deck's path
+        Query query;
+    };
+    const Case cases[] = {
+        {"still", {0, 0, 0}, Query::None},
+        {"moving", {0.02f, 0, 0}, Query::None},
+        {"moving, its move seen by a query first", {0.02f, 0, 0}, Query::BeforeShift},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        GameObject& deck = e.createObject("Deck");
+        Vec3 at{0, 0.25f, 0};
+        deck.transform().setPosition(at);
+        auto& deckBody = deck.addComponent<RigidBody>();
+        deckBody.isKinematic = true;
+        deck.addComponent<BoxCollider>().size = {8, 0.5f, 10};
+        GameObject& crate = e.createObject("Crate");
+        crate.transform().setPosition({0, 0.75f, 0});
+        auto& crateBody = crate.addComponent<RigidBody>();
+        crateBody.mass = 20;
+        crate.addComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+        const Vec3 expected = c.step / kStep;
+        float worst = 0, crateUp = 0;
+        for (int i = 0; i < 40; ++i) {
+            at += c.step;
+            deckBody.movePosition(at);
+            if (i == 20) {
+                if (c.query == Query::BeforeShift) PhysicsWorld::of(e).raycast({0, 5, 0}, {0, -1, 0}, 10);
+                deckBody.setCenterOfMass({0.5f, 0.2f, 1});
+            }
+            e.runFrame(kStep);
+            worst = std::max(worst, distance(deckBody.velocity(), expected));
+            crateUp = std::max(crateUp, crateBody.velocity().y);
+        }
+        EXPECT_LT(worst, 1e-3f) << "m/s off the move's speed";
+        EXPECT_LT(length(deckBody.angularVelocity()), 1e-4f) << "rad/s";
+        EXPECT_LT(crateUp, 0.2f) << "m/s upwards: the crate stays lying";
+        EXPECT_NEAR(distance(deck.transform().position(), at), 0.0f, 1e-4f) << "the deck is where it was moved";
+    }
+}
+
 TEST(RigidBody, CompoundOfChildCollidersAndSleep) {
     Engine e;
     makeGround(e, 50, 10);
