@@ -175,7 +175,12 @@ TEST_P(GroundScenario, EachGroundHoldsTheCarGripsAsItsValuesSayAndShowsItself) {
     // Ordered as the table: a ground gripping more forwards (its forward
     // stiffness; the softer grounds also drag the wheels more) reaches 60
     // sooner and stops shorter; one gripping more sideways stops a sideways
-    // slide harder.
+    // slide harder, by a share that follows its sideways stiffness: the
+    // wheels slide across at right angles, where the curve's grip times the
+    // stiffness is what holds the car. At least half the stiffness ratio's
+    // gain must show. The grounds' wheel drag falls in the same order and
+    // moves the slide by a thousandth at most: with every ground given
+    // asphalt's sideways stiffness, the slides still came out in this order.
     for (const Figures& a : figures)
         for (const Figures& b : figures) {
             SCOPED_TRACE(std::string(kGrounds[&a - figures.data()].name) + " against " +
@@ -185,7 +190,8 @@ TEST_P(GroundScenario, EachGroundHoldsTheCarGripsAsItsValuesSayAndShowsItself) {
                 EXPECT_LT(a.brakeDistance, b.brakeDistance);
             }
             if (a.sidewaysStiffness > b.sidewaysStiffness) {
-                EXPECT_GT(a.slideDecel, b.slideDecel);
+                EXPECT_GT(a.slideDecel / b.slideDecel - 1, 0.5f * (a.sidewaysStiffness / b.sidewaysStiffness - 1))
+                    << a.slideDecel << " against " << b.slideDecel << " m/s^2";
             }
         }
 }
