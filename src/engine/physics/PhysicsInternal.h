@@ -251,6 +251,13 @@ struct BodyProxy {
     Vec3 writtenPosition;  // world, m
     Quat writtenRotation;
     bool everWritten = false;
+    // Where a kinematic body's move into its next placement starts (Bullet's
+    // centre-of-mass frame), kept across a compound rebuild while
+    // moveStartKept: the rebuilt body is placed again from its transform,
+    // and its velocity is read from this pose, the start of the move it was
+    // making, moved onto the new centre of mass.
+    btTransform moveStart;
+    bool moveStartKept = false;
     // The transform's poseStamp when its pose was last read and found to
     // compare equal to writtenPosition and writtenRotation (the step's
     // write-back, or a sync that found it unmoved). While the stamp holds the

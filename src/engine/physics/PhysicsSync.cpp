@@ -273,6 +273,14 @@ struct SyncOps {
         bp.centroidBody = centroid;
         bp.unitInertiaAuto = unit;
         const Vec3 com = body.centerOfMassSet_ ? scale(bscale, body.centerOfMass_) : centroid;
+        // A body placed before goes on with the move it was making (a
+        // moving deck whose collider changes keeps its speed): its start,
+        // moved with the centre like moveCenterOfMass moves it.
+        bp.moveStartKept = bp.everWritten;
+        if (bp.moveStartKept) {
+            bp.moveStart = bp.rb->getInterpolationWorldTransform();
+            bp.moveStart.setOrigin(bp.moveStart.getOrigin() + bp.moveStart.getBasis() * toBt(com - bp.comBody));
+        }
         bp.comBody = com;
 
         if (bp.inWorld) {
@@ -494,12 +502,16 @@ struct SyncOps {
         } else {
             rb.setCenterOfMassTransform(t);
             // Bullet starts a kinematic body's next move from the pose it held
-            // before this one, here the identity it was built with: its first
+            // before this one: the identity it was built with, or after a
+            // rebuild its last pose about the old centre of mass. Its first
             // step would read as a jump from the origin to its place (a deck
-            // made 0.25 m up moved at 12.5 m/s and threw what stood on it).
-            // It starts where it was made instead: still, or at the speed of
-            // a move asked for before its first step.
-            if (body.isKinematic) rb.setInterpolationWorldTransform(made);
+            // made 0.25 m up moved at 12.5 m/s and threw what stood on it),
+            // and a rebuilt one as a jump by the centre's shift. A new body
+            // starts where it was made instead: still, or at the speed of a
+            // move asked for before its first step; a rebuilt one where its
+            // move started (moveStart).
+            if (body.isKinematic) rb.setInterpolationWorldTransform(bp.moveStartKept ? bp.moveStart : made);
+            bp.moveStartKept = false;
             if (!body.isKinematic && bp.everWritten) rb.activate(true);
         }
         if (!body.isKinematic) {

@@ -272,6 +272,62 @@ TEST(RigidBody, KinematicBodyKeepsItsSpeedWhenItsCentreOfMassMoves) {
     }
 }
 
+// A moving kinematic deck whose colliders change (a box resized off its
+// centre, a collider added below it) is built again about its new centre of
+// mass, and goes on at its move's speed, moved by movePosition or through
+// its transform. Built again, it was placed as if just made: moved through
+// its transform it stood still for that step (and before that, read the
+// centre's shift as a speed: 2.5 m/s down for a 5 cm shift).
+TEST(RigidBody, KinematicBodyKeepsItsSpeedWhenItsCollidersChange) {
+    enum class Drive { Move, Transform };
+    enum class Change { Resized, ChildAdded };
+    struct Case {
+        const char* what;
+        Drive drive;
+        Change change;
+    };
+    const Case cases[] = {
+        {"moved, box resized", Drive::Move, Change::Resized},
+        {"moved, collider added", Drive::Move, Change::ChildAdded},
+        {"transform moved, box resized", Drive::Transform, Change::Resized},
+        {"transform moved, collider added", Drive::Transform, Change::ChildAdded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        PhysicsWorld::of(e).setGravity({});
+        GameObject& deck = e.createObject("Deck");
+        Vec3 at{0, 0.25f, 0};
+        deck.transform().setPosition(at);
+        auto& body = deck.addComponent<RigidBody>();
+        body.isKinematic = true;
+        auto& box = deck.addComponent<BoxCollider>();
+        box.size = {8, 0.5f, 10};
+        const Vec3 step{0.02f, 0, 0.01f};  // m per 0.02 s step: 1 m/s along x, 0.5 along z
+        float worst = 0, spin = 0;
+        for (int i = 0; i < 30; ++i) {
+            if (i == 15 && c.change == Change::Resized) {
+                box.size = {8, 0.6f, 10};
+                box.center = {0, -0.05f, 0};
+            }
+            if (i == 15 && c.change == Change::ChildAdded) {
+                GameObject& keel = e.createObject("Keel", &deck.transform());
+                keel.transform().setLocalPosition({0, -1, 2});
+                keel.addComponent<BoxCollider>();
+            }
+            at += step;
+            if (c.drive == Drive::Move) body.movePosition(at);
+            else deck.transform().setPosition(at);
+            e.runFrame(kStep);
+            if (i == 0) continue;  // through its transform, it is made where it first stands
+            worst = std::max(worst, distance(body.velocity(), step / kStep));
+            spin = std::max(spin, length(body.angularVelocity()));
+        }
+        EXPECT_LT(worst, 1e-3f) << "m/s off the move's speed";
+        EXPECT_LT(spin, 1e-4f) << "rad/s";
+    }
+}
+
 TEST(RigidBody, CompoundOfChildCollidersAndSleep) {
     Engine e;
     makeGround(e, 50, 10);
