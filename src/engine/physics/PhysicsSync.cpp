@@ -90,7 +90,10 @@ void refreshStaticPose(WorldImpl& impl, ColliderProxy& p) {
     const Quat rot = t.rotation();
     if (!sameVec(pos, p.writtenPosition) || !sameQuat(rot, p.writtenRotation)) {
         // A trigger (riding a body, moved every step) holds nothing up.
-        if (p.placement != Placement::Trigger) wakeTouching(impl.dispatcher, *p.object);
+        if (p.placement != Placement::Trigger) {
+            wakeTouching(impl.dispatcher, *p.object);
+            wakeWheelsOn(impl, p.collider);
+        }
         p.object->setWorldTransform(staticPose(p, pos, rot));
         p.ref.mayHaveChanged = true;
         p.writtenPosition = pos;
@@ -107,6 +110,7 @@ void detachCollider(WorldImpl& impl, ColliderProxy& p) {
     p.poll = ColliderProxy::Poll::Full;
     if (!p.attached) return;
     impl.worldChanged();
+    if (p.placement != Placement::Trigger) wakeWheelsOn(impl, p.collider);
     if (p.placement == Placement::BodyChild && p.owner) {
         std::erase(p.owner->children, &p);
         p.owner->childrenDirty = true;
@@ -496,6 +500,7 @@ struct SyncOps {
         // A dynamic body put elsewhere leaves what slept on it; a kinematic
         // one wakes what it touches in the island pass.
         if (!body.isKinematic && bp.everWritten && bp.inWorld) wakeTouching(impl.dispatcher, rb);
+        if (bp.everWritten) wakeWheelsOn(impl, nullptr, &bp);  // wheels standing on it
         bp.ref.mayHaveChanged = true;
         if (body.isKinematic && bp.everWritten) {
             rb.setWorldTransform(t);  // Bullet derives the velocity from the last pose

@@ -393,6 +393,7 @@ void PhysicsWorld::removeBody(RigidBody& body) {
         impl_->worldChanged();
     }
     forgetPairs(*impl_, &p->ref);
+    wakeWheelsOn(*impl_, nullptr, p);  // its colliders leave the world with it
     // Its colliders find their new place (another body, or static) at the
     // next sync.
     for (ColliderProxy* c : p->children) {

@@ -333,14 +333,30 @@ struct BodyStart {
     Vec3 v, w;      // m/s, rad/s: velocities at the start of the step
 };
 
+// Whether the ground a wheel last stood on is a body that moves by itself
+// faster than `threshold` (m/s) at the contact: one awake and not kinematic
+// (a kinematic ground wakes the wheels on it when it is placed or moved,
+// wakeWheelsOn). Merely awake is not enough: the wheels' reaction keeps the
+// body under a car awake, and a car woken by it would keep it awake in turn,
+// so that neither ever slept.
+bool groundMoving(WheelPhysics& w, float threshold) {
+    const WheelHit& hit = WheelOps::hit(w);
+    if (!w.isGrounded() || !hit.collider) return false;
+    const RigidBody* body = hit.collider->attachedRigidbody();
+    return body && !body->isKinematic && !body->isSleeping() && length(body->getPointVelocity(hit.point)) > threshold;
+}
+
 // A parked car stays asleep with its last readings until a wheel is driven
-// or braked less than when it fell asleep: on a slope the brakes were what
-// held it, and released they must let it roll away. False while it sleeps on.
+// or braked less than when it fell asleep (on a slope the brakes were what
+// held it, and released they must let it roll away), or the body it stands
+// on moves: a car parked on a pallet that is pushed away rides or drops with
+// it. False while it sleeps on.
 bool awakeForWheels(RigidBody& body, const btRigidBody& rb, const std::vector<WheelPhysics*>& wheels) {
     if (rb.getActivationState() != ISLAND_SLEEPING) return true;
     bool letGo = false;
     for (WheelPhysics* w : wheels)
-        letGo = letGo || w->motorTorque != 0 || w->brakeTorque < WheelOps::solvedBrake(*w);
+        letGo = letGo || w->motorTorque != 0 || w->brakeTorque < WheelOps::solvedBrake(*w) ||
+                groundMoving(*w, body.sleepThreshold);
     if (!letGo) return false;
     body.wakeUp();
     return true;
@@ -414,6 +430,22 @@ void applyAndPublish(std::vector<Contact>& cs, btRigidBody& rb, const BodyStart&
 }
 
 }  // namespace
+
+void wakeWheelsOn(WorldImpl& impl, const Collider* ground, const BodyProxy* groundBody) {
+    const auto stoodOn = [&](WheelPhysics* w) {
+        const Collider* c = WheelOps::hit(*w).collider;
+        if (!w->isGrounded() || !c) return false;
+        if (c == ground) return true;
+        if (!groundBody) return false;
+        for (const ColliderProxy* child : groundBody->children)
+            if (child->collider == c) return true;
+        return false;
+    };
+    for (const auto& b : impl.bodies) {
+        if (b->wheels.empty() || !b->rb || b->rb->getActivationState() != ISLAND_SLEEPING) continue;
+        if (std::any_of(b->wheels.begin(), b->wheels.end(), stoodOn)) b->rb->activate();
+    }
+}
 
 // The stages in order: the sprung masses need the wheels' poses, the loads
 // need the sprung masses, the prediction needs the loads, the bounds need the

@@ -319,6 +319,88 @@ TEST(WheelScenario, GroundLeavingTheWorldIsNotNamedByTheLastContact) {
 // The wheel keeps the body it hangs on between lookups; moving it to another
 // car, or a body appearing or going between the wheel and the root, is seen
 // at the next lookup.
+// A car asleep on its brakes holds by its wheels' rays, which no contact
+// records, so whatever takes the ground from under them must wake the car
+// itself: it drops onto the ground below, or rides along with a deck or a
+// pallet that moves off with it. It hung in the air where its ground had
+// been (and a deck slid out from under it) until something pushed it.
+// Changes that leave its ground let it sleep on where it stands.
+TEST(WheelScenario, ParkedCarAsleepFollowsItsGround) {
+    enum class Pad { Static, Kinematic, Dynamic };
+    struct Case {
+        const char* what;
+        Pad pad;
+        void (*apply)(Engine&, GameObject& pad, GameObject& wall);
+        void (*everyStep)(GameObject& pad, int step);  // or null
+        float y, z;  // m: where the car's origin is after 1.5 s (z within 0.5 m)
+        bool sleeping;
+    };
+    constexpr float kOnPad = 1.5f + kRideHeight, kOnGround = kRideHeight;
+    const auto none = [](Engine&, GameObject&, GameObject&) {};
+    const Case cases[] = {
+        {"static pad destroyed", Pad::Static, [](Engine& e, GameObject& p, GameObject&) { e.destroy(p); }, nullptr,
+         kOnGround, 0, false},
+        {"static pad's box switched off", Pad::Static,
+         [](Engine&, GameObject& p, GameObject&) { p.getComponent<BoxCollider>()->setEnabled(false); }, nullptr,
+         kOnGround, 0, false},
+        {"static pad moved aside", Pad::Static,
+         [](Engine&, GameObject& p, GameObject&) { p.transform().setPosition({20, 0.75f, 0}); }, nullptr, kOnGround,
+         0, false},
+        {"static pad's box shifted aside", Pad::Static,
+         [](Engine&, GameObject& p, GameObject&) { p.getComponent<BoxCollider>()->center = {20, 0, 0}; }, nullptr,
+         kOnGround, 0, false},
+        {"deck destroyed", Pad::Kinematic, [](Engine& e, GameObject& p, GameObject&) { e.destroy(p); }, nullptr,
+         kOnGround, 0, false},
+        {"deck teleported aside", Pad::Kinematic,
+         [](Engine&, GameObject& p, GameObject&) { p.transform().setPosition({20, 0.75f, 0}); }, nullptr, kOnGround,
+         0, false},
+        {"deck driven off along z at 2 m/s", Pad::Kinematic, none,
+         [](GameObject& p, int step) {
+             p.getComponent<RigidBody>()->movePosition({0, 0.75f, 0.04f * static_cast<float>(step + 1)});
+         },
+         kOnPad, 3, false},
+        {"pallet pushed along z", Pad::Dynamic,
+         [](Engine&, GameObject& p, GameObject&) { p.getComponent<RigidBody>()->setVelocity({0, 0, 2}); }, nullptr,
+         kOnPad, 3, false},
+        {"nothing", Pad::Static, none, nullptr, kOnPad, 0, true},
+        {"wall beside it destroyed", Pad::Static, [](Engine& e, GameObject&, GameObject& w) { e.destroy(w); },
+         nullptr, kOnPad, 0, true},
+        {"deck left where it is", Pad::Kinematic, none, nullptr, kOnPad, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        // A pallet slides on ice: on the ground's friction it would stop at once.
+        const auto ice = std::make_shared<SurfaceMaterial>(SurfaceMaterial{"ice", 0.0f, 0.0f, 0.0f});
+        makeGround(e, 60, 10, 0, c.pad == Pad::Dynamic ? ice : nullptr);
+        GameObject& w = wall(e, {12, 1, 0}, {1, 2, 10});
+        GameObject& pad = e.createObject("Pad");
+        pad.transform().setPosition({0, 0.75f, 0});
+        if (c.pad != Pad::Static) {
+            auto& body = pad.addComponent<RigidBody>();
+            body.isKinematic = c.pad == Pad::Kinematic;
+            body.mass = 20000;
+            body.drag = 0;
+        }
+        auto& padBox = pad.addComponent<BoxCollider>();
+        padBox.size = {8, 1.5f, 10};
+        if (c.pad == Pad::Dynamic) padBox.material = ice;
+        Car car = makeCar(e, {0, kOnPad + 0.01f, 0});
+        car.setBrake(3000);
+        for (int i = 0; i < 400 && !car.body->isSleeping(); ++i) e.runFrame(kStep);
+        ASSERT_TRUE(car.body->isSleeping());
+        c.apply(e, pad, w);
+        for (int i = 0; i < 75; ++i) {
+            if (c.everyStep) c.everyStep(pad, i);
+            e.runFrame(kStep);
+        }
+        const Vec3 at = car.root->transform().position();
+        EXPECT_NEAR(at.y, c.y, 0.03f);
+        EXPECT_NEAR(at.z, c.z, 0.5f);
+        EXPECT_EQ(car.body->isSleeping(), c.sleeping);
+    }
+}
+
 TEST(WheelScenario, AttachedBodyFollowsTheHierarchy) {
     Engine e;
     Car a = makeCar(e, {0, kRideHeight, 0}, {}, "A");
