@@ -426,6 +426,9 @@ struct SyncOps {
             // The flag only decides whether a later world gravity reaches the
             // body; Bullet pulls each body by the gravity it holds itself.
             if (bp.inWorld) rb.setGravity(body.useGravity ? toBt(gravity) : btVector3(0, 0, 0));
+            // A body that fell asleep floating must fall once gravity is
+            // back: asleep, it hung where it was for good.
+            if (bp.inWorld && body.useGravity && !body.isKinematic) rb.activate();
             bp.appliedGravity = body.useGravity;
         }
         if (!body.isKinematic && body.sleepThreshold != bp.appliedSleep) {

@@ -336,10 +336,16 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 void PhysicsWorld::setGravity(Vec3 g) {
+    const bool changed = g.x != gravity_.x || g.y != gravity_.y || g.z != gravity_.z;
     gravity_ = g;
     impl_->world.setGravity(toBt(g));
+    // A new pull reaches the bodies asleep too: one resting on the ground
+    // falls sideways under a sideways gravity, one floating falls.
     for (auto& b : impl_->bodies)
-        if (b->rb && b->appliedGravity) b->rb->setGravity(toBt(g));
+        if (b->rb && b->appliedGravity) {
+            b->rb->setGravity(toBt(g));
+            if (changed && b->inWorld) b->rb->activate();
+        }
 }
 
 void PhysicsWorld::setLayersCollide(int a, int b, bool collide) {

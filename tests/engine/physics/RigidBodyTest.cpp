@@ -662,6 +662,59 @@ TEST(RigidBody, GravitySwitchedWhileFallingTakesEffect) {
     }
 }
 
+// A new pull reaches a body asleep: a crate that fell asleep floating with
+// its gravity off hung in the air for good once it was switched back on,
+// and one asleep on the ground never felt a world gravity turned sideways.
+// A pull that stays as it was lets it sleep on.
+TEST(RigidBody, GravityChangedReachesBodiesAsleep) {
+    struct Case {
+        const char* change;
+        bool floating;  // asleep in the air with its gravity off, else asleep on the ground
+        void (*apply)(Engine&, RigidBody&);
+        bool sleeping;  // after the change and a step
+        Vec3 moved;     // m: the least it moves in the second after (0: not at all)
+    };
+    const Case cases[] = {
+        {"gravity switched on", true, [](Engine&, RigidBody& b) { b.useGravity = true; }, false, {0, -3, 0}},
+        {"world gravity doubled", true,
+         [](Engine& e, RigidBody& b) {
+             b.useGravity = true;
+             b.sleep();
+             PhysicsWorld::of(e).setGravity({0, -19.62f, 0});
+         },
+         false, {0, -6, 0}},
+        {"world gravity turned sideways", false,
+         [](Engine& e, RigidBody&) { PhysicsWorld::of(e).setGravity({9.81f, -9.81f, 0}); }, false, {1, 0, 0}},
+        {"world gravity set as it was", false,
+         [](Engine& e, RigidBody&) { PhysicsWorld::of(e).setGravity(PhysicsWorld::of(e).gravity()); }, true, {}},
+        {"gravity switched off", false, [](Engine&, RigidBody& b) { b.useGravity = false; }, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Engine e;
+        makeGround(e, 50, 10);
+        GameObject& o = e.createObject("Crate");
+        o.transform().setPosition({0, c.floating ? 10.0f : 0.5f, 0});
+        auto& body = o.addComponent<RigidBody>();
+        body.mass = 20;
+        body.useGravity = !c.floating;
+        o.addComponent<BoxCollider>();
+        for (int i = 0; i < 300 && !body.isSleeping(); ++i) e.runFrame(kStep);
+        ASSERT_TRUE(body.isSleeping());
+        const Vec3 before = o.transform().position();
+        c.apply(e, body);
+        e.runFrame(kStep);
+        EXPECT_EQ(body.isSleeping(), c.sleeping);
+        e.runFor(1.0f);
+        const Vec3 d = o.transform().position() - before;
+        if (c.moved == Vec3{}) {
+            EXPECT_EQ(d, Vec3{});
+        } else {
+            EXPECT_GT(dot(d, normalized(c.moved)), length(c.moved)) << d.x << " " << d.y << " " << d.z;
+        }
+    }
+}
+
 // The step refreshes the boxes of the objects that can wake, a list found
 // again whenever Bullet's object array changes: bodies and colliders that
 // leave (taking their objects with them) and join between steps must leave
