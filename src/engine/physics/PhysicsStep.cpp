@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include <LinearMath/btTransformUtil.h>
+
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
@@ -45,6 +47,24 @@ struct StepOps {
         if (!noTorque) rb.applyTorque(toBt(p.torque));
         if (!noDv || !noDw || !noForce || !noTorque) rb.activate();
         body.pending_ = {};
+    }
+
+    // A kinematic body's velocity for this step's move, as Bullet's own
+    // kinematic save at the start of the advance will find it again (the
+    // same call on the same poses: the last step's pose to the one placed
+    // for this step). Bullet would give it only then, after the wheels are
+    // solved, so tyres on a deck read the deck's speed a step late: a car
+    // braked on a deck setting off was held as if on still ground for that
+    // step, and one on a deck that stopped was dragged on by the speed it
+    // had had.
+    static void kinematicVelocity(BodyProxy& bp, float dt) {
+        btRigidBody& rb = *bp.rb;
+        if (dt == 0) return;  // Bullet saves nothing then either
+        btVector3 linear, angular;
+        btTransformUtil::calculateVelocity(rb.getInterpolationWorldTransform(), rb.getWorldTransform(), dt, linear,
+                                           angular);
+        rb.setLinearVelocity(linear);
+        rb.setAngularVelocity(angular);
     }
 
     static void applyDrag(BodyProxy& bp, float dt) {
@@ -291,6 +311,7 @@ void PhysicsWorld::onPhysicsAdvance(Engine&, float dt) {
     for (auto& b : impl.bodies) {
         BodyProxy& bp = *b;
         if (bp.body->pending_.any) StepOps::applyPending(bp, dt);  // nothing gathered: nothing to copy or clear
+        if (bp.body->isKinematic) StepOps::kinematicVelocity(bp, dt);
         bp.preVelocity = fromBt(bp.rb->getLinearVelocity());
         bp.preAngular = fromBt(bp.rb->getAngularVelocity());
         bp.preCom = fromBt(bp.rb->getCenterOfMassPosition());

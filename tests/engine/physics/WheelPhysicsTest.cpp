@@ -401,6 +401,55 @@ TEST(WheelScenario, ParkedCarAsleepFollowsItsGround) {
     }
 }
 
+// The tyres of a car braked on a kinematic deck read the deck's speed in the
+// very step it moves at: the ground running forward under the locked wheels
+// is a patch sliding backwards (forward slip +1), which pulls the car along
+// at once, and a deck that stops under the car leaves it sliding forwards
+// (-1), braked in that step. They read it a step late: held as on still
+// ground in the step the deck set off (slip 0, the car left standing), and
+// carried on at the old speed in the step it stopped.
+TEST(WheelScenario, TyresReadAKinematicDeckSpeedInTheStepItMoves) {
+    struct Case {
+        const char* what;
+        float before, after;  // m/s along z: the deck's speed before and in the step looked at
+        float slip;           // front left wheel's forward slip in that step
+        float carLo, carHi;   // m/s along z: the car's speed after that step lies between
+    };
+    const Case cases[] = {
+        {"sets off forwards", 0, 5, 1, 0.05f, 1},
+        {"sets off backwards", 0, -5, -1, -1, -0.05f},
+        {"stops", 5, 0, -1, 4, 4.95f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        makeGround(e, 100, 10);
+        GameObject& deck = e.createObject("Deck");
+        deck.transform().setPosition({0, 0.25f, 0});
+        auto& deckBody = deck.addComponent<RigidBody>();
+        deckBody.isKinematic = true;
+        deck.addComponent<BoxCollider>().size = {20, 0.5f, 60};
+        Car car = makeCar(e, {0, 0.5f + kRideHeight + 0.01f, 0});
+        car.body->sleepThreshold = 0;
+        car.setBrake(5000);
+        float z = 0;
+        for (int i = 0; i < 250; ++i) {  // settled, then 3 s at the speed before
+            if (i >= 100) z += c.before * kStep;
+            deckBody.movePosition({0, 0.25f, z});
+            e.runFrame(kStep);
+        }
+        ASSERT_NEAR(car.body->velocity().z, c.before, 0.02f);
+        z += c.after * kStep;
+        deckBody.movePosition({0, 0.25f, z});
+        e.runFrame(kStep);
+        WheelHit h;
+        ASSERT_TRUE(car.fl().getGroundHit(h));
+        EXPECT_NEAR(h.forwardSlip, c.slip, 0.05f);
+        EXPECT_GT(car.body->velocity().z, c.carLo) << "m/s";
+        EXPECT_LT(car.body->velocity().z, c.carHi) << "m/s";
+    }
+}
+
 TEST(WheelScenario, AttachedBodyFollowsTheHierarchy) {
     Engine e;
     Car a = makeCar(e, {0, kRideHeight, 0}, {}, "A");
