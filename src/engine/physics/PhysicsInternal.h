@@ -411,6 +411,10 @@ struct WorldImpl {
     DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     LayerFilter filter;
 
+    // SceneVersion::current() at the last sync: while it holds, no object
+    // was re-parented since, so no collider can have come under another
+    // body (or out from under its own) without a structural change.
+    std::uint64_t syncedSceneVersion = 0;
     std::vector<std::unique_ptr<BodyProxy>> bodies;         // in the order enabled
     std::vector<std::unique_ptr<ColliderProxy>> colliders;  // in the order enabled
     std::vector<WheelPhysics*> wheels;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/SceneVersion.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
@@ -146,6 +147,23 @@ struct SyncOps {
                 if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->proxy_ && !rb->destroyed())
                     return rb->proxy_;
         return nullptr;
+    }
+
+    // Whether the collider's object now hangs below another body than the
+    // one it was placed with (or below one or none where it had none or
+    // one): an object re-parented, itself or an ancestor, which moves no
+    // structural flag. The body nearest above counts whether or not it is
+    // marked destroyed, so a body on its way out keeps its colliders until
+    // it leaves the world, as without a re-parent.
+    static bool ownerMoved(const ColliderProxy& p) {
+        // On its body's own object, or static on an object at the top: only a
+        // body joining or leaving could change that, which marks the
+        // structure anyway (most colliders: the ground, walls, props).
+        if (p.owner ? p.owner->transform == p.transform : p.transform->parent() == nullptr) return false;
+        for (const Transform* at = p.transform; at; at = at->parent())
+            for (const auto& c : at->gameObject().components())
+                if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->proxy_) return rb->proxy_ != p.owner;
+        return p.owner != nullptr;
     }
 
     // Every collider is polled every step (ColliderProxy::poll says how).
@@ -559,8 +577,16 @@ void PhysicsWorld::syncStructure() {
         for (auto& b : impl.bodies)
             if (!b->rb) SyncOps::createBullet(*b);
     bool warnedMesh = false;
+    // A re-parent moves SceneVersion and the pose stamp of everything below
+    // (so the poll looks again at every collider it may have moved under or
+    // out from under a body; one on its body's own object keeps that body);
+    // only then is a collider's body looked up again.
+    const std::uint64_t version = SceneVersion::current();
+    const bool sceneMoved = version != impl.syncedSceneVersion;
+    impl.syncedSceneVersion = version;
     for (auto& c : impl.colliders)
-        if (resolve || !SyncOps::unchangedCollider(impl, *c)) SyncOps::syncCollider(impl, *c, resolve, warnedMesh);
+        if (resolve || !SyncOps::unchangedCollider(impl, *c))
+            SyncOps::syncCollider(impl, *c, resolve || (sceneMoved && SyncOps::ownerMoved(*c)), warnedMesh);
     for (auto& b : impl.bodies) {
         if (b->childrenDirty) SyncOps::rebuildCompound(impl, *b);
         if (!SyncOps::fieldsHoldApplied(*b)) SyncOps::applyFields(impl, *b, gravity_);

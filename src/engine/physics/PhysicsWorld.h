@@ -139,8 +139,10 @@ public:
         bool viaGrid = false;
     };
     MeshRayTriangles meshRayTrianglesForTests(const Collider& mesh, Vec3 from, Vec3 to);
-    // Structural changes are picked up at the next step or query; this one
-    // forces a full re-scan (after re-parenting colliders under another body).
+    // Structural changes are picked up at the next step or query (a
+    // re-parented collider joins the body now above it at the next step);
+    // this one forces a full re-scan (after re-parenting wheels under
+    // another body).
     void markStructureChanged() { structureDirty_ = true; }
 
     // EngineSystem

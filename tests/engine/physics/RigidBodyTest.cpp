@@ -481,6 +481,67 @@ TEST(RigidBody, CollidersOfAMovingBodyPickUpEveryChange) {
     }
 }
 
+// A collider whose object is re-parented (it, or an object above it) belongs
+// from the next step to the body now nearest above it, or is static under
+// none, with no call but the re-parent. It stayed with the body it was
+// placed with: a box put on a moving body stood still as a static wall (a
+// roof box put on a car pushed the car down through the ground), and one
+// taken off a body kept riding it. Two unit boxes, A moving at 2 m/s from
+// the origin and B still at x = 10, and a third unit box X; the mass
+// centres show where X belongs.
+TEST(RigidBody, CollidersReparentedBelongToTheirNewBody) {
+    enum class Owner { A, B, None };
+    struct Case {
+        const char* change;
+        Owner before;      // X's body before
+        bool viaHolder;    // X hangs below a holder object, which is what moves
+        Owner after;
+    };
+    const Case cases[] = {
+        {"static box put on A", Owner::None, false, Owner::A},
+        {"A's box put on B", Owner::A, false, Owner::B},
+        {"A's box taken to the top", Owner::A, false, Owner::None},
+        {"holder of A's box put on B", Owner::A, true, Owner::B},
+        {"holder of a static box put on A", Owner::None, true, Owner::A},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Engine e;
+        PhysicsWorld::of(e).setGravity({});
+        const auto body = [&](const char* name, Vec3 at) -> RigidBody& {
+            GameObject& o = e.createObject(name);
+            o.transform().setPosition(at);
+            auto& b = o.addComponent<RigidBody>();
+            b.sleepThreshold = 0;
+            o.addComponent<BoxCollider>();
+            return b;
+        };
+        RigidBody& a = body("A", {});
+        RigidBody& b = body("B", {10, 0, 0});
+        const auto transformOf = [&](Owner o) -> Transform* {
+            return o == Owner::A ? &a.transform() : o == Owner::B ? &b.transform() : nullptr;
+        };
+        Transform* top = &e.createObject("Holder", transformOf(c.before)).transform();
+        top->setPosition({0, 3, 0});
+        Transform* x = top;
+        if (c.viaHolder) x = &e.createObject("X", top).transform();
+        x->gameObject().addComponent<BoxCollider>();
+        e.runFrame(kStep);
+        a.setVelocity({2, 0, 0});
+        for (int i = 0; i < 5; ++i) e.runFrame(kStep);
+        top->setParent(transformOf(c.after), true);
+        for (int i = 0; i < 5; ++i) e.runFrame(kStep);
+        const Vec3 atX = x->position();
+        const auto centre = [&](RigidBody& r, Owner o) {
+            return c.after == o ? (r.position() + atX) * 0.5f : r.position();
+        };
+        EXPECT_NEAR(distance(a.worldCenterOfMass(), centre(a, Owner::A)), 0.0f, 1e-3f);
+        EXPECT_NEAR(distance(b.worldCenterOfMass(), centre(b, Owner::B)), 0.0f, 1e-3f);
+        const Vec3 boxAt = x->gameObject().getComponent<BoxCollider>()->bounds().center();
+        EXPECT_NEAR(distance(boxAt, atX), 0.0f, 1e-3f) << "the box is where its object is";
+    }
+}
+
 // A parked body's placement is skipped while its transform's stamp holds;
 // every move of it between steps must still teleport it (and wake it), and a
 // write of the pose it already has must not.
