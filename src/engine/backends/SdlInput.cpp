@@ -208,8 +208,12 @@ void SdlInputSource::handle(const SDL_Event& e, int w, int h, Vec2 pixelsPerPoin
             if (e.type == SDL_FINGERUP) f.ended = true;
             break;
         }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused_ = false;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+            break;
         case SDL_CONTROLLERBUTTONDOWN:
-            if (const char* k = padKey(e.cbutton.button)) padDownSincePoll_.insert(k);
+            if (const char* k = padKey(e.cbutton.button); k && focused_) padDownSincePoll_.insert(k);
             break;
         case SDL_CONTROLLERDEVICEADDED:
             addController(e.cdevice.which);
@@ -225,7 +229,13 @@ void SdlInputSource::handle(const SDL_Event& e, int w, int h, Vec2 pixelsPerPoin
 void SdlInputSource::pollControllers(RawInput& state) {
     float steer = 0, throttle = 0;
     bool any = false;
+    // SDL ignores a gamepad's presses while the window is in the background
+    // but keeps what was held when it went there: alt-tab with the trigger
+    // down left the car driving on, at full throttle, lock and handbrake,
+    // unseen, while the keyboard's keys were let go. Unfocused, the pads
+    // read idle; with the focus back, they read as they are.
     for (auto& [id, c] : controllers_) {
+        if (!focused_) break;
         const float x = axisValue(c, SDL_CONTROLLER_AXIS_LEFTX);
         const float rt = axisValue(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
         const float lt = axisValue(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT);

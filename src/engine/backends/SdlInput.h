@@ -4,7 +4,7 @@
 // trigger -> "Vertical", A -> "space" (handbrake), right shoulder -> "left
 // shift" (gear up), left shoulder -> "left ctrl" (gear down), Y -> "c"
 // (camera), X -> "i" (engine), B -> "l" (lights), right stick click -> "f"
-// (nitrous).
+// (nitrous). While the window is in the background the gamepads read idle.
 #include <SDL.h>
 
 #include <map>
@@ -74,6 +74,7 @@ private:
     std::map<long long, int> fingerIds_;   // SDL finger id -> our small id
     int nextFingerId_ = 1;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+    bool focused_ = true;  // the window has the keyboard focus (SDL's focus events)
     SDL_Sensor* accel_ = nullptr;
 };
 

@@ -417,6 +417,67 @@ TEST_F(SdlInput, GamepadButtonTappedBetweenTwoFramesIsPressedForOneFrame) {
     pump(s);
 }
 
+// Alt-tab with the gamepad's throttle down: the car must not drive on in
+// the background. SDL lets go of the keyboard's keys when the window loses
+// the focus but leaves a pad's buttons, triggers and stick as they were
+// held, so the car kept full throttle, lock and handbrake, unseen, until the
+// player let go. Unfocused, the pad reads idle (presses included); with the
+// focus back, what is still held counts again.
+TEST_F(SdlInput, GamepadHeldWhenTheWindowLosesTheFocusReadsIdleUntilItIsBack) {
+    Engine e;
+    SdlInputSource& s = install(e, false);
+    InputSystem& in = InputSystem::of(e);
+    VirtualPad pad;
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    pump(s);
+    auto focus = [&](SDL_WindowEventID event) {
+        SDL_Event w{};
+        w.type = SDL_WINDOWEVENT;
+        w.window.event = static_cast<Uint8>(event);
+        s.handle(w, kW, kH);
+    };
+    auto hold = [&](bool down) {
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, down ? -32768 : 0);
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, down ? 32767 : -32768);
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, down ? 1 : 0);
+        pump(s);
+    };
+    struct Reading {
+        float steer, throttle;
+        bool handbrake;
+    };
+    auto read = [&] {
+        e.runFrame(0.02f);
+        return Reading{in.axisRaw("Horizontal"), in.axisRaw("Vertical"), in.key("space")};
+    };
+    hold(true);
+    Reading r = read();
+    ASSERT_EQ(r.throttle, 1.0f);
+    ASSERT_EQ(r.steer, -1.0f);
+    ASSERT_TRUE(r.handbrake);
+
+    focus(SDL_WINDOWEVENT_FOCUS_LOST);
+    r = read();
+    EXPECT_EQ(r.throttle, 0.0f) << "the car drives on at full throttle in a window in the background";
+    EXPECT_EQ(r.steer, 0.0f);
+    EXPECT_FALSE(r.handbrake);
+    EXPECT_TRUE(in.keyUp("space")) << "the car is not told the handbrake was let go";
+    hold(false);
+    hold(true);  // pressed again while in the background
+    r = read();
+    EXPECT_EQ(r.throttle, 0.0f);
+    EXPECT_FALSE(r.handbrake);
+
+    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    r = read();
+    EXPECT_EQ(r.throttle, 1.0f) << "the pad still held does not drive once the window is back";
+    EXPECT_EQ(r.steer, -1.0f);
+    EXPECT_TRUE(r.handbrake);
+    EXPECT_TRUE(in.keyDown("space"));
+    pad.unplug();
+    pump(s);
+}
+
 // The stick at either end of its raw range is full lock and no more: SDL's
 // axis reaches -32768 on one side and 32767 on the other, and full left used
 // to read -1.00003, steering the car past its lock.
