@@ -444,7 +444,9 @@ private:
 
     // drift scoring
     void bankDrift();             // pays and totals the drift in progress, restarts the combo from MULT
-    bool paymentRefused_ = false; // the save refused the last payout; the drift waits unbanked
+    void payOut(int32_t cash);    // stores `cash` and whatever refused payouts still owe
+    bool paymentRefused_ = false; // the save refused the last payout
+    int32_t unpaidCash_ = 0;      // cash of banked drifts the save refused, paid at the next write it takes
     int continueDriftTime = 0;    // physics steps of grace left
     int changeTimer = 60;         // grace length in physics steps
     float prevDriftAngle = 0;     // driftAngle sampled every third drifting step, for the swing test

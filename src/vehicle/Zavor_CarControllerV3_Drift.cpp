@@ -75,6 +75,7 @@ void Zavor_CarControllerV3::DriftVariables() {
 }
 
 void Zavor_CarControllerV3::DriftFunc() {
+    if (unpaidCash_ != 0) payOut(0);
     if (!driftingNow) {
         if (continueDriftTime >= 1 && DriftPoints != 0) {
             continueDriftTime -= 1;  // grace: a new slide now continues this drift and its combo
@@ -125,23 +126,7 @@ void Zavor_CarControllerV3::DriftFunc() {
 
 void Zavor_CarControllerV3::bankDrift() {
     // Cash is whole units; the stored balance rounds halves to even.
-    try {
-        PlayerValues::earnMoney(static_cast<int32_t>(eng::roundHalfEven(DriftPoints)));
-    } catch (const eng::PrefStoreError& e) {
-        // The save refused the payout (disk full, I/O error): nothing was
-        // written. The drift stays as it is, unbanked, and the next step
-        // pays it whole once the save takes writes again; its points, combo
-        // and grace carry on meanwhile. Scoring runs first in the physics
-        // step, so a failure let out of here would also skip the engine,
-        // brakes and steering of every step until the disk had room: a car
-        // that no longer answers its driver. Said once per refusal run, not
-        // 50 times a second.
-        if (!paymentRefused_) eng::log::error(std::string("drift payout not saved yet, retried every step: ") + e.what());
-        paymentRefused_ = true;
-        return;
-    }
-    if (paymentRefused_) eng::log::info("drift payout saved after the save refused it");
-    paymentRefused_ = false;
+    payOut(static_cast<int32_t>(eng::roundHalfEven(DriftPoints)));
     TotalPoints += DriftPoints;
     DriftPoints = 0;
     continueDriftTime = changeTimer;
@@ -150,8 +135,32 @@ void Zavor_CarControllerV3::bankDrift() {
     pointsToNextCombo = static_cast<float>(wrapMul(MULT, kPointsPerComboStep));
 }
 
+// A payout the save refuses (disk full, I/O error) has written nothing. Only
+// the cash waits: the drift itself is over and banked as on any other step,
+// its total shown and its combo restarted, so a slide after it is a drift of
+// its own and a hard hit still ends the combo. The cash goes with the next
+// write the save takes, tried at every physics step (DriftFunc), so it is
+// paid whole and once. Scoring runs first in the physics step, so a failure
+// let out of here would also skip the engine, brakes and steering of every
+// step until the disk had room: a car that no longer answers its driver.
+// Said once per run of refusals, not 50 times a second.
+void Zavor_CarControllerV3::payOut(int32_t cash) {
+    const int32_t due = wrapAdd(unpaidCash_, cash);
+    try {
+        PlayerValues::earnMoney(due);
+    } catch (const eng::PrefStoreError& e) {
+        if (!paymentRefused_) eng::log::error(std::string("drift payout not saved yet, retried every step: ") + e.what());
+        paymentRefused_ = true;
+        unpaidCash_ = due;
+        return;
+    }
+    if (paymentRefused_) eng::log::info("drift payout saved after the save refused it");
+    paymentRefused_ = false;
+    unpaidCash_ = 0;
+}
+
 void Zavor_CarControllerV3::DriftCollision() {
-    bankDrift();  // even at 0 points: a hard hit restarts the combo (once the save takes the payout)
+    bankDrift();  // even at 0 points: a hard hit always restarts the combo
     walltapQ = 1;
 }
 

@@ -19,6 +19,7 @@
 #include "content/TestPad.h"
 #include "data/PlayerValues.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/PrefStore.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/math/Mathf.h"
@@ -408,47 +409,99 @@ TEST(DriftPayoutScenario, LeavingTheSceneMidDriftPaysNothing) {
     EXPECT_EQ(race.bankings().size(), banked);
 }
 
-// A save that refuses writes mid-race (the disk filled up): the drift that
-// ends then cannot be paid. The car must still answer its driver, and the
-// drift waits, unbanked, to be paid whole and once when the save takes
-// writes again. The refusal comes from the store's write hook, the way
-// SQLite's "database or disk is full" reaches the game.
-TEST(DriftPayoutScenario, PayoutRefusedBySaveKeepsTheCarDrivenAndPaysOnceWhenItTakesWritesAgain) {
-    DriftRace race(1);
-    bool diskFull = true;
-    eng::PrefStore::current().beforeWrite = [&](std::string_view) {
-        if (diskFull) throw eng::PrefStoreError("writing failed: database or disk is full");
-    };
-    const int cashBefore = DriftRace::cash();
-    // The script's first slide and the coasting after it: long enough for the
-    // grace to run out, so the banking is asked for and refused.
-    race.drive(std::vector<Segment>(kScript.begin(), kScript.begin() + 4));
-    EXPECT_TRUE(race.bankings().empty());
-    const float unpaid = race.car().DriftPoints;
-    ASSERT_GT(unpaid, 1) << "the slide scored";
-    EXPECT_FALSE(race.car().driftingNow) << "the slide is over";
+// A save that refuses writes (the disk filled up) from its making until
+// `full` is cleared, the way SQLite's "database or disk is full" reaches the
+// game: through the store's write hook.
+struct RefusingSave {
+    bool full = true;
+    RefusingSave() {
+        eng::PrefStore::current().beforeWrite = [this](std::string_view) {
+            if (full) throw eng::PrefStoreError("writing failed: database or disk is full");
+        };
+    }
+    ~RefusingSave() { eng::PrefStore::current().beforeWrite = nullptr; }
+};
 
-    // Steering and brakes still work while the payout waits. Speeds from the
+// Drifts that end while the save refuses writes mid-race: the car must still
+// answer its driver, and each drift ends, banks and restarts its combo on
+// the step it would with a working save (its total on the dashboard, the
+// next slide a drift of its own, scored from the combo's start); only the
+// cash waits, and it is paid whole and once at the first step the save takes
+// writes again.
+TEST(DriftPayoutScenario, PayoutRefusedBySaveEndsTheDriftsOnTimeAndPaysTheirCashOnceWhenItTakesWritesAgain) {
+    const std::vector<Segment> twoSlides(kScript.begin(), kScript.begin() + 10);
+    std::vector<Banking> expected;
+    {
+        DriftRace race(1);
+        race.drive(twoSlides);
+        expected = race.bankings();
+    }
+    ASSERT_EQ(expected.size(), 2u) << "two slides, each left to bank";
+
+    DriftRace race(1);
+    eng::log::clearLines();
+    RefusingSave save;
+    const int cashBefore = DriftRace::cash();
+    race.drive(twoSlides);
+    ASSERT_EQ(race.bankings().size(), expected.size()) << "each drift ended on its own";
+    int owed = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(race.bankings()[i].frame, expected[i].frame) << "drift " << i;
+        EXPECT_EQ(race.bankings()[i].points, expected[i].points) << "drift " << i;
+        EXPECT_EQ(race.bankings()[i].paid, 0) << "drift " << i << ": the save took nothing";
+        owed += expected[i].paid;
+    }
+    EXPECT_EQ(race.car().DriftPoints, 0);
+    EXPECT_EQ(race.car().comboCountValue(), 1);
+    EXPECT_EQ(race.label("Drift Points"), "") << "the finished drift leaves the dashboard";
+    EXPECT_EQ(race.label("Total"), "合计: " + std::to_string(std::lround(race.car().TotalPoints)));
+
+    // Steering and brakes still work while the cash waits. Speeds from the
     // body (km/h): the controller's own reading is part of what would stop.
     const auto bodyKmh = [&] { return eng::length(race.car().rigidBody()->velocity()) * 3.6f; };
     eng::WheelPhysics* frontLeft = race.car().FrontLeftWheelCollider->wheelCollider();
+    race.drive({{2.0f, 1, 0, false, true}});
     const float kmhBefore = bodyKmh();
     race.drive({{1.0f, -1, 0, false}});
     EXPECT_LT(bodyKmh(), kmhBefore - 20) << "the brakes answer (" << kmhBefore << " km/h before)";
     race.drive({{0.1f, 0, 1, false}});  // too short a turn to start a slide
     EXPECT_GT(frontLeft->steerAngle, 5) << "the front wheels turn to the right";
-    EXPECT_TRUE(race.bankings().empty());
-    EXPECT_EQ(race.car().DriftPoints, unpaid) << "nothing scored or lost meanwhile";
     EXPECT_EQ(DriftRace::cash(), cashBefore);
+    EXPECT_EQ(eng::log::count(eng::LogLevel::Error, "drift payout not saved yet"), 1u)
+        << "said once for the run of refusals";
 
-    diskFull = false;
-    race.drive({{1.0f, 0, 0, false}});
-    ASSERT_EQ(race.bankings().size(), 1u) << "paid once, at the first step the save took it";
-    EXPECT_EQ(race.bankings()[0].points, unpaid);
-    EXPECT_EQ(DriftRace::cash(), cashBefore + static_cast<int>(std::nearbyint(unpaid)));
-    EXPECT_EQ(race.car().TotalPoints, unpaid);
+    save.full = false;
+    const size_t banked = race.bankings().size();
+    race.engine().runFrame(kStep);  // not race.frame(): the cash moves with no drift banking in this frame
+    EXPECT_EQ(DriftRace::cash(), cashBefore + owed) << "paid at the first step the save took it";
+    EXPECT_TRUE(eng::log::contains("drift payout saved after the save refused it"));
+    race.drive({{1.0f, 0, 0, false}});  // checks that the cash stays put
+    EXPECT_EQ(DriftRace::cash(), cashBefore + owed) << "paid once";
+    EXPECT_EQ(race.bankings().size(), banked);
+}
+
+// A hard hit while the save refuses writes banks the drift at once and
+// restarts its combo all the same; its cash waits for the save.
+TEST(DriftPayoutScenario, HardWallHitWhileTheSaveRefusesWritesStillBanksAtOnce) {
+    const eng::Vec3 spawn = shortOf(TestPad::kCrashWallFace);
+    DriftRace race(1, &spawn);
+    RefusingSave save;
+    const int cashBefore = DriftRace::cash();
+    slideInto(race);
+    float pointsBefore = 0;
+    for (int i = 0; i < 100 && race.bankings().empty(); ++i) {
+        pointsBefore = race.car().DriftPoints;
+        race.frame();
+    }
+    ASSERT_EQ(race.bankings().size(), 1u) << "the hit banked the drift";
+    EXPECT_FALSE(race.bankings()[0].atStepStart) << "banked by the impact";
+    EXPECT_GT(pointsBefore, 1);
     EXPECT_EQ(race.car().DriftPoints, 0);
-    eng::PrefStore::current().beforeWrite = nullptr;
+    EXPECT_EQ(race.car().comboCountValue(), 1);
+    EXPECT_EQ(DriftRace::cash(), cashBefore);
+    save.full = false;
+    race.engine().runFrame(kStep);
+    EXPECT_EQ(DriftRace::cash(), cashBefore + static_cast<int>(std::nearbyint(race.bankings()[0].points)));
 }
 
 }  // namespace
