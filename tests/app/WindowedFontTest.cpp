@@ -73,6 +73,8 @@ TEST(WindowedGame, ChineseFontThatNoLongerOpensIsReportedWithItsFixAndTheGameRun
     EXPECT_NE(log.find("fc-cache -f"), std::string::npos) << "the skipped file's line names the fix:\n" << log;
     EXPECT_NE(log.find("Chinese labels show as boxes (install"), std::string::npos)
         << "the player is told the captions are lost and what to install:\n" << log;
+    EXPECT_EQ(log.find("no font with Chinese characters found"), std::string::npos)
+        << "fontconfig did find one; it is the file that is broken:\n" << log;
     EXPECT_NE(log.find("UI font: " + (dir / "fonts" / fs::path(latin).filename()).string()), std::string::npos) << log;
     fs::remove_all(dir);
 }

@@ -147,8 +147,9 @@ bool GlText::init(std::string& error) {
     // the same.
     hasCjk_ = chineseMatched && !faces_.empty() && faces_.front()->file == chinese.file;
     if (!hasCjk_)
-        log::error("no font with Chinese characters found through fontconfig; Chinese labels show as boxes "
-                   "(install fonts-wqy-microhei or fonts-noto-cjk: scripts/setup does)");
+        log::error(std::string(chineseMatched ? "the font with Chinese characters that fontconfig found does not open"
+                                              : "no font with Chinese characters found through fontconfig") +
+                   "; Chinese labels show as boxes (install fonts-wqy-microhei or fonts-noto-cjk: scripts/setup does)");
     if (faces_.empty()) {
         error = "no usable font found through fontconfig (install fonts-wqy-microhei and fonts-dejavu-core)";
         return false;
