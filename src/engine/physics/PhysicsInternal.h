@@ -550,9 +550,10 @@ void moveCenterOfMass(WorldImpl& impl, BodyProxy& body, Vec3 comBody);
 // never reaches it: whatever takes the ground from under a wheel between
 // steps (the collider leaving the world or reshaped, a static collider
 // moved, a body placed or moved anew or leaving the world) calls this, which
-// wakes, with its sleep timer reset, every body asleep with a wheel whose
-// last ground was `ground` or a collider of `groundBody` (either may be
-// null). Without it the car hung in the air where its ground had been.
+// wakes, with its sleep timer reset, every body asleep or about to sleep with
+// a wheel whose last ground was `ground` or a collider of `groundBody`
+// (either may be null). Without it the car hung in the air where its ground
+// had been.
 void wakeWheelsOn(WorldImpl& impl, const Collider* ground, const BodyProxy* groundBody = nullptr);
 
 // Forces of every wheel of `body` for this step (PhysicsWorld::onPhysicsAdvance).

@@ -441,8 +441,13 @@ void wakeWheelsOn(WorldImpl& impl, const Collider* ground, const BodyProxy* grou
             if (child->collider == c) return true;
         return false;
     };
+    // Not only the bodies asleep: one whose sleep timer ran out in the last
+    // step (WANTS_DEACTIVATION) is put to sleep by the next step's island
+    // pass whatever its wheels then find, and one awake has its timer reset,
+    // as its rest ends with the ground. Only a body that never sleeps is
+    // left out.
     for (const auto& b : impl.bodies) {
-        if (b->wheels.empty() || !b->rb || b->rb->getActivationState() != ISLAND_SLEEPING) continue;
+        if (b->wheels.empty() || !b->rb || b->rb->getActivationState() == DISABLE_DEACTIVATION) continue;
         if (std::any_of(b->wheels.begin(), b->wheels.end(), stoodOn)) b->rb->activate();
     }
 }

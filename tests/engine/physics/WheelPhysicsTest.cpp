@@ -401,6 +401,55 @@ TEST(WheelScenario, ParkedCarAsleepFollowsItsGround) {
     }
 }
 
+// A car whose sleep timer has run out is put to sleep by the next step's
+// island pass whatever it is doing, so the ground going in the frame or two
+// before it would sleep must wake it as much as one already asleep: it was
+// left asleep in the air where the pad had been.
+TEST(WheelScenario, CarAboutToSleepFollowsItsGroundGoing) {
+    struct Case {
+        const char* what;
+        bool deck;  // the pad a kinematic body, else static
+        void (*apply)(Engine&, GameObject& pad);
+    };
+    const Case cases[] = {
+        {"pad destroyed", false, [](Engine& e, GameObject& p) { e.destroy(p); }},
+        {"pad's box switched off", false,
+         [](Engine&, GameObject& p) { p.getComponent<BoxCollider>()->setEnabled(false); }},
+        {"pad moved aside", false, [](Engine&, GameObject& p) { p.transform().setPosition({20, 0.75f, 0}); }},
+        {"deck teleported aside", true, [](Engine&, GameObject& p) { p.transform().setPosition({20, 0.75f, 0}); }},
+        {"deck destroyed", true, [](Engine& e, GameObject& p) { e.destroy(p); }},
+    };
+    const auto scene = [](Engine& e, bool deck) {
+        makeGround(e, 60, 10);
+        GameObject& pad = wall(e, {0, 0.75f, 0}, {8, 1.5f, 10});
+        if (deck) pad.addComponent<RigidBody>().isKinematic = true;
+        Car car = makeCar(e, {0, 1.5f + kRideHeight + 0.01f, 0});
+        car.setBrake(3000);
+        return std::pair<GameObject*, Car>{&pad, car};
+    };
+    for (const Case& c : cases) {
+        int sleepsAt = 0;  // frames until the car first sleeps, the same in every run of the scene
+        {
+            Engine e;
+            const Car car = scene(e, c.deck).second;
+            while (sleepsAt < 400 && !car.body->isSleeping()) {
+                e.runFrame(kStep);
+                ++sleepsAt;
+            }
+            ASSERT_TRUE(car.body->isSleeping()) << c.what;
+        }
+        for (int early = 0; early <= 3; ++early) {
+            SCOPED_TRACE(std::string(c.what) + ", frames before it sleeps: " + std::to_string(early));
+            Engine e;
+            auto [pad, car] = scene(e, c.deck);
+            for (int i = 0; i < sleepsAt - early; ++i) e.runFrame(kStep);
+            c.apply(e, *pad);
+            e.runFor(1.5f, kStep);
+            EXPECT_NEAR(car.root->transform().position().y, kRideHeight, 0.03f) << "m: on the ground below";
+        }
+    }
+}
+
 // The tyres of a car braked on a kinematic deck read the deck's speed in the
 // very step it moves at: the ground running forward under the locked wheels
 // is a patch sliding backwards (forward slip +1), which pulls the car along
