@@ -59,7 +59,12 @@ struct StepOps {
     // had had.
     static void kinematicVelocity(BodyProxy& bp, float dt) {
         btRigidBody& rb = *bp.rb;
-        if (dt == 0) return;  // Bullet saves nothing then either
+        // Bullet saves nothing for a step of 0, nor for a body put to sleep
+        // (RigidBody::sleep): its start pose is then left where it fell
+        // asleep, and a move read from there grew every step (a deck put to
+        // sleep and moved on at 2 m/s read 60 m/s after 0.6 s and dragged the
+        // car on it ever faster).
+        if (dt == 0 || rb.getActivationState() == ISLAND_SLEEPING) return;
         btVector3 linear, angular;
         btTransformUtil::calculateVelocity(rb.getInterpolationWorldTransform(), rb.getWorldTransform(), dt, linear,
                                            angular);

@@ -499,6 +499,34 @@ TEST(WheelScenario, TyresReadAKinematicDeckSpeedInTheStepItMoves) {
     }
 }
 
+// A kinematic deck put to sleep keeps the speed Bullet leaves it (none: it
+// saves no move for a body asleep), so it reads no faster than it moves and
+// drags no car on it faster either. Its speed was read from where it fell
+// asleep to where it now stood, growing every step.
+TEST(WheelScenario, KinematicDeckPutToSleepReadsNoFasterThanItMoves) {
+    Engine e;
+    makeGround(e, 100, 10);
+    GameObject& deck = e.createObject("Deck");
+    deck.transform().setPosition({0, 0.25f, 0});
+    auto& deckBody = deck.addComponent<RigidBody>();
+    deckBody.isKinematic = true;
+    deck.addComponent<BoxCollider>().size = {20, 0.5f, 60};
+    Car car = makeCar(e, {0, 0.5f + kRideHeight + 0.01f, 0});
+    car.body->sleepThreshold = 0;
+    car.setBrake(5000);
+    e.runFor(1.0f, kStep);
+    deckBody.sleep();
+    constexpr float kDeckSpeed = 2;  // m/s along z
+    for (int i = 1; i <= 50; ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        deckBody.movePosition({0, 0.25f, kDeckSpeed * kStep * static_cast<float>(i)});
+        e.runFrame(kStep);
+        ASSERT_TRUE(deckBody.isSleeping());
+        ASSERT_LE(length(deckBody.velocity()), kDeckSpeed) << "m/s";
+        ASSERT_LE(length(car.body->velocity()), kDeckSpeed) << "m/s";
+    }
+}
+
 TEST(WheelScenario, AttachedBodyFollowsTheHierarchy) {
     Engine e;
     Car a = makeCar(e, {0, kRideHeight, 0}, {}, "A");
