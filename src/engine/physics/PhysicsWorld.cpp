@@ -412,6 +412,10 @@ void PhysicsWorld::removeBody(RigidBody& body) {
         c->owner = nullptr;
         c->ref.body = nullptr;
     }
+    // A mesh left out of it (Placement::None) names it too, in neither list:
+    // attachedRigidbody would read the freed proxy until the next sync.
+    for (auto& c : impl_->colliders)
+        if (c->owner == p) c->owner = nullptr;
     body.proxy_ = nullptr;
     std::erase_if(impl_->bodies, [&](const auto& b) { return b.get() == p; });
     structureDirty_ = true;

@@ -542,6 +542,46 @@ TEST(RigidBody, CollidersReparentedBelongToTheirNewBody) {
     }
 }
 
+// A mesh collider below a body is left out of it (a mesh only stands still),
+// whether made there or re-parented there. Once that body leaves the world
+// the mesh must stop naming it: it named the freed body until the next step,
+// so attachedRigidbody read freed memory in between.
+TEST(RigidBody, MeshLeftOutOfABodyForgetsItWhenTheBodyGoes) {
+    struct Case {
+        const char* what;
+        bool reparented;  // the mesh put below the body after a step, else made there
+        void (*remove)(Engine&, RigidBody&);
+        bool atOnce;  // the body leaves at once (a destroyed one at the end of the frame, after its step)
+    };
+    const auto off = [](Engine&, RigidBody& b) { b.setEnabled(false); };
+    const Case cases[] = {
+        {"made below, body switched off", false, off, true},
+        {"re-parented below, body switched off", true, off, true},
+        {"made below, body destroyed", false, [](Engine& e, RigidBody& b) { e.destroy(b); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        PhysicsWorld::of(e).setGravity({});
+        GameObject& b = e.createObject("B");
+        auto& body = b.addComponent<RigidBody>();
+        b.addComponent<BoxCollider>();
+        GameObject& m = e.createObject("M", c.reparented ? nullptr : &b.transform());
+        auto& mesh = m.addComponent<MeshCollider>();
+        mesh.vertices = {{-1, -2, -1}, {1, -2, -1}, {-1, -2, 1}};
+        mesh.indices = {0, 2, 1};
+        e.runFrame(kStep);
+        if (c.reparented) {
+            m.transform().setParent(&b.transform(), true);
+            e.runFrame(kStep);
+        }
+        c.remove(e, body);
+        if (c.atOnce) EXPECT_EQ(mesh.attachedRigidbody(), nullptr);
+        e.runFrame(kStep);
+        EXPECT_EQ(mesh.attachedRigidbody(), nullptr);
+    }
+}
+
 // A parked body's placement is skipped while its transform's stamp holds;
 // every move of it between steps must still teleport it (and wake it), and a
 // write of the pose it already has must not.
