@@ -63,8 +63,15 @@ struct StepOps {
         // (RigidBody::sleep): its start pose is then left where it fell
         // asleep, and a move read from there grew every step (a deck put to
         // sleep and moved on at 2 m/s read 60 m/s after 0.6 s and dragged the
-        // car on it ever faster).
-        if (dt == 0 || rb.getActivationState() == ISLAND_SLEEPING) return;
+        // car on it ever faster). Asleep, its start pose follows it instead,
+        // so that the first move once it wakes reads from where it then
+        // stood: left behind, a deck moved on asleep at 2 m/s for 0.6 s read
+        // 60 m/s in its first step awake.
+        if (dt == 0) return;
+        if (rb.getActivationState() == ISLAND_SLEEPING) {
+            rb.setInterpolationWorldTransform(rb.getWorldTransform());
+            return;
+        }
         btVector3 linear, angular;
         btTransformUtil::calculateVelocity(rb.getInterpolationWorldTransform(), rb.getWorldTransform(), dt, linear,
                                            angular);

@@ -645,3 +645,29 @@ TEST(WheelScenario, SameScenarioTwiceIsBitIdentical) {
 }
 
 }  // namespace
+
+// Moved on while asleep, a kinematic deck woken again reads the speed of its
+// next move, not the whole way it went asleep: its start pose was left where
+// it fell asleep, and the first step awake read 1.24 m in 0.02 s (62 m/s).
+TEST(WheelScenario, KinematicDeckWokenAfterMovingAsleepReadsItsSpeed) {
+    Engine e;
+    makeGround(e, 100, 10);
+    GameObject& deck = e.createObject("Deck");
+    deck.transform().setPosition({0, 0.25f, 0});
+    auto& deckBody = deck.addComponent<RigidBody>();
+    deckBody.isKinematic = true;
+    deck.addComponent<BoxCollider>().size = {20, 0.5f, 60};
+    e.runFor(0.2f, kStep);
+    deckBody.sleep();
+    constexpr float kDeckSpeed = 2;  // m/s along z
+    constexpr int kWakeAt = 31;      // steps moved asleep before the wake: 1.2 m
+    for (int i = 1; i <= kWakeAt + 10; ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        if (i == kWakeAt) deckBody.wakeUp();
+        deckBody.movePosition({0, 0.25f, kDeckSpeed * kStep * static_cast<float>(i)});
+        e.runFrame(kStep);
+        ASSERT_EQ(deckBody.isSleeping(), i < kWakeAt);
+        ASSERT_LE(length(deckBody.velocity()), kDeckSpeed + 1e-3f) << "m/s";
+    }
+    EXPECT_NEAR(deckBody.velocity().z, kDeckSpeed, 1e-3f) << "m/s, moving on awake";
+}
