@@ -450,6 +450,17 @@ TEST(WheelScenario, CarAboutToSleepFollowsItsGroundGoing) {
     }
 }
 
+// A kinematic deck 20 x 60 m, its top 0.5 m up, over the ground's middle:
+// what the deck tests put a car on and move.
+RigidBody& makeDeck(Engine& e) {
+    GameObject& deck = e.createObject("Deck");
+    deck.transform().setPosition({0, 0.25f, 0});
+    auto& body = deck.addComponent<RigidBody>();
+    body.isKinematic = true;
+    deck.addComponent<BoxCollider>().size = {20, 0.5f, 60};
+    return body;
+}
+
 // The tyres of a car braked on a kinematic deck read the deck's speed in the
 // very step it moves at: the ground running forward under the locked wheels
 // is a patch sliding backwards (forward slip +1), which pulls the car along
@@ -473,11 +484,7 @@ TEST(WheelScenario, TyresReadAKinematicDeckSpeedInTheStepItMoves) {
         SCOPED_TRACE(c.what);
         Engine e;
         makeGround(e, 100, 10);
-        GameObject& deck = e.createObject("Deck");
-        deck.transform().setPosition({0, 0.25f, 0});
-        auto& deckBody = deck.addComponent<RigidBody>();
-        deckBody.isKinematic = true;
-        deck.addComponent<BoxCollider>().size = {20, 0.5f, 60};
+        RigidBody& deckBody = makeDeck(e);
         Car car = makeCar(e, {0, 0.5f + kRideHeight + 0.01f, 0});
         car.body->sleepThreshold = 0;
         car.setBrake(5000);
@@ -506,11 +513,7 @@ TEST(WheelScenario, TyresReadAKinematicDeckSpeedInTheStepItMoves) {
 TEST(WheelScenario, KinematicDeckPutToSleepReadsNoFasterThanItMoves) {
     Engine e;
     makeGround(e, 100, 10);
-    GameObject& deck = e.createObject("Deck");
-    deck.transform().setPosition({0, 0.25f, 0});
-    auto& deckBody = deck.addComponent<RigidBody>();
-    deckBody.isKinematic = true;
-    deck.addComponent<BoxCollider>().size = {20, 0.5f, 60};
+    RigidBody& deckBody = makeDeck(e);
     Car car = makeCar(e, {0, 0.5f + kRideHeight + 0.01f, 0});
     car.body->sleepThreshold = 0;
     car.setBrake(5000);
@@ -652,11 +655,7 @@ TEST(WheelScenario, SameScenarioTwiceIsBitIdentical) {
 TEST(WheelScenario, KinematicDeckWokenAfterMovingAsleepReadsItsSpeed) {
     Engine e;
     makeGround(e, 100, 10);
-    GameObject& deck = e.createObject("Deck");
-    deck.transform().setPosition({0, 0.25f, 0});
-    auto& deckBody = deck.addComponent<RigidBody>();
-    deckBody.isKinematic = true;
-    deck.addComponent<BoxCollider>().size = {20, 0.5f, 60};
+    RigidBody& deckBody = makeDeck(e);
     e.runFor(0.2f, kStep);
     deckBody.sleep();
     constexpr float kDeckSpeed = 2;  // m/s along z
