@@ -22,6 +22,14 @@ State& state() {
     return s;
 }
 
+// Unbuffered, set before the file opens (see writeToFile); a fresh file has
+// lost no lines.
+void openUnbuffered(State& s, const std::filesystem::path& file, std::ios::openmode mode) {
+    s.file.rdbuf()->pubsetbuf(nullptr, 0);
+    s.linesLost = 0;
+    s.file.open(file, mode);
+}
+
 // The file is appended to across runs, and a hook that fails every frame
 // (a damaged save can make one) writes a line each time: without a bound the
 // file would fill a phone's storage. Past kMaxFileBytes it moves to
@@ -33,8 +41,7 @@ void rotateIfFull(State& s) {
     s.file.close();
     std::error_code ec;
     std::filesystem::rename(s.path, std::filesystem::path(s.path.string() + ".1"), ec);
-    s.file.rdbuf()->pubsetbuf(nullptr, 0);
-    s.file.open(s.path, ec ? std::ios::trunc : std::ios::app);
+    openUnbuffered(s, s.path, ec ? std::ios::trunc : std::ios::app);
     s.fileBytes = 0;
 }
 
@@ -84,9 +91,7 @@ bool openFile(const std::filesystem::path& file) {
         std::error_code ec;
         if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
         if (s.file.is_open()) s.file.close();
-        s.file.rdbuf()->pubsetbuf(nullptr, 0);  // before open: unbuffered (see writeToFile)
-        s.linesLost = 0;
-        s.file.open(file, std::ios::app);
+        openUnbuffered(s, file, std::ios::app);
         if (s.file.is_open()) {
             s.path = file;
             const std::uintmax_t size = std::filesystem::file_size(file, ec);
